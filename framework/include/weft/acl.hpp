@@ -1,0 +1,101 @@
+// Permission vocabulary and the resolved grants that the permission check reads.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "weft/result.hpp"
+
+namespace tavro::url {
+class Url;
+}
+
+namespace weft::acl {
+
+struct PermissionDef {
+    std::optional<std::uint64_t> version;
+    std::string identifier;
+    std::optional<std::string> description;
+    std::vector<std::string> allowed_commands;
+    std::vector<std::string> denied_commands;
+    std::optional<std::vector<nlohmann::json>> allowed_scopes;
+    std::optional<std::vector<nlohmann::json>> denied_scopes;
+    std::optional<std::vector<std::string>> platforms;
+};
+
+struct PermissionSetDef {
+    std::string identifier;
+    std::string description;
+    std::vector<std::string> permissions;  // references, in stored order
+};
+
+struct PermissionManifest {
+    std::optional<PermissionSetDef> default_set;
+    std::map<std::string, PermissionDef> permissions;
+    std::map<std::string, PermissionSetDef> permission_sets;
+    std::optional<nlohmann::json> scope_data;
+};
+
+// "*" stands for any run of characters (the empty run included); everything else for itself.
+class LabelPattern {
+public:
+    explicit LabelPattern(std::string pattern) : pattern_(std::move(pattern)) {}
+    bool matches(std::string_view label) const;
+    const std::string& text() const { return pattern_; }
+
+private:
+    std::string pattern_;
+};
+
+// A remote origin pattern of scheme and host. The host may be "*.domain", which matches every
+// host ending in ".domain" but not the domain itself. Port, path, query and fragment are
+// unconstrained.
+class UrlPattern {
+public:
+    static Result<UrlPattern> compile(std::string_view scheme, std::string_view host);
+    bool matches(const tavro::url::Url& url) const;
+    std::string text() const;
+
+private:
+    std::string scheme_, host_;
+    bool any_subdomain_ = false;
+};
+
+struct CommandGrant {
+    bool local = false;                  // local: served from the application's assets
+    std::optional<UrlPattern> remote;    // set when !local
+    std::vector<LabelPattern> windows;
+    std::vector<LabelPattern> webviews;
+    std::optional<std::string> scope;
+};
+
+using GrantTable = std::map<std::string, std::vector<CommandGrant>, std::less<>>;
+
+// Who is calling: the labels and the committed document address (local asset page or remote).
+struct Caller {
+    std::string_view window_label;
+    std::string_view webview_label;
+    bool local = false;
+    const tavro::url::Url* address = nullptr;  // the parsed committed address when remote
+};
+
+struct Authority {
+    std::map<std::string, PermissionManifest> manifests;
+    GrantTable allowed;
+    GrantTable denied;
+    bool has_app_manifest = false;
+
+    // The grant that lets `key` through for `caller`, or the refusal text
+    // "Command <key> not allowed by ACL".
+    Result<const CommandGrant*> check(std::string_view key, const Caller& caller) const;
+};
+
+std::string not_allowed_text(std::string_view key);
+
+}  // namespace weft::acl

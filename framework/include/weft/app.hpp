@@ -1,0 +1,90 @@
+// The application: builder, event loop, registered states, windows, events and the runtime.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "weft/context.hpp"
+#include "weft/result.hpp"
+#include "weft/runtime.hpp"
+#include "weft/window.hpp"
+
+namespace weft {
+
+struct Request;
+class AppImpl;
+
+// The application handle. Cheap to copy; every method is thread-safe.
+class App {
+public:
+    App() = default;
+    explicit App(std::shared_ptr<AppImpl> impl) : impl_(std::move(impl)) {}
+
+    // Registers a state of type T; the first one registered stays (answers false when one was there).
+    template <class T>
+    bool manage(std::shared_ptr<T> state) {
+        return manage_erased(typeid(T), std::move(state));
+    }
+    template <class T>
+    std::shared_ptr<T> try_state() const {
+        return std::static_pointer_cast<T>(state_erased(typeid(T)));
+    }
+
+    // Builds a window with its webview (posted to the main thread and waited for).
+    Result<WebviewWindow> build_window(WindowSpec spec);
+    std::optional<WebviewWindow> get_window(std::string_view label);
+    std::vector<WebviewWindow> windows();
+
+    // Emits an event to every page subscribed to it.
+    void emit(std::string_view event, const nlohmann::json& payload);
+
+    // Asks the event loop to end; run() then answers `code`.
+    void exit(int code);
+
+    Runtime& runtime();
+    const Context& context() const;
+
+    bool valid() const { return impl_ != nullptr; }
+    const std::shared_ptr<AppImpl>& impl() const { return impl_; }
+
+private:
+    bool manage_erased(std::type_index type, std::shared_ptr<void> state);
+    std::shared_ptr<void> state_erased(std::type_index type) const;
+    std::shared_ptr<AppImpl> impl_;
+};
+
+// Takes a command request that passed the permission check; answers true when it handled the
+// name (and will answer the request), false for "Command <name> not found".
+using InvokeHandler = std::function<bool(Request&& request)>;
+using SetupHook = std::function<Status(App& app)>;
+
+class Builder {
+public:
+    Builder& setup(SetupHook hook);
+    Builder& invoke_handler(InvokeHandler handler);
+    // Builds the application and runs the event loop on the calling (main) thread until it ends.
+    // Answers the exit code, or the error that kept the application from building or running.
+    Result<int> run(Context context);
+
+private:
+    SetupHook setup_;
+    InvokeHandler handler_;
+};
+
+// True on the main (event-loop) thread.
+bool on_main_thread();
+
+// Runs `fn` on the main thread: at once when called there, else posted and waited for.
+// Fails when the event loop is not running.
+Status run_on_main(const std::function<void()>& fn);
+
+// Makes an App without windows or event loop, for tests that call a dispatcher directly.
+App make_headless_app(Context context);
+
+}  // namespace weft

@@ -1,0 +1,92 @@
+// A command call from a page, its one answer, and the argument readers with the framework's texts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "weft/app.hpp"
+#include "weft/result.hpp"
+#include "weft/window.hpp"
+
+namespace weft {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+// Delivers the one answer of a call. Copies share one slot: the first answer wins, later ones are
+// ignored. Thread-safe; an answer given off the main thread is handed to the main thread.
+// A resolver dropped without an answer rejects with "command was not answered".
+class Resolver {
+public:
+    using Sink = std::function<void(bool ok, std::string json)>;  // json text of the value
+    Resolver() = default;
+    explicit Resolver(Sink sink);
+
+    void resolve(const Json& value) const;
+    void reject(std::string_view text) const;  // rejects with the text as a JSON string
+    bool answered() const;
+
+private:
+    struct Slot;
+    std::shared_ptr<Slot> slot_;
+};
+
+struct Request {
+    std::string name;
+    std::variant<Json, Bytes> payload;  // a JSON object of named arguments, or raw bytes
+    WebviewWindow caller;               // the calling webview window (may be invalid in tests)
+    std::string caller_url;             // its committed address at the time of the call
+    App app;
+    Resolver resolver;
+};
+
+// Answers the request from a Result: Ok resolves with the value, Err rejects with the text.
+void answer(const Request& req, const Result<Json>& result);
+
+// Argument readers. Each answers the value or the framework's invalid-arguments text:
+//   invalid args `KEY` for command `CMD`: command CMD missing required key KEY
+//   invalid args `KEY` for command `CMD`: invalid type: <found>, expected <wanted>
+//   invalid args `KEY` for command `CMD`: command CMD expected a value for key KEY but the IPC call used a bytes payload
+Result<std::string> arg_string(const Request& req, std::string_view key);
+Result<std::optional<std::string>> arg_opt_string(const Request& req, std::string_view key);
+Result<std::vector<std::string>> arg_string_list(const Request& req, std::string_view key);
+Result<bool> arg_bool(const Request& req, std::string_view key);
+Result<std::optional<bool>> arg_opt_bool(const Request& req, std::string_view key);
+Result<std::uint16_t> arg_u16(const Request& req, std::string_view key);
+Result<std::optional<std::uint16_t>> arg_opt_u16(const Request& req, std::string_view key);
+Result<std::uint32_t> arg_u32(const Request& req, std::string_view key);
+Result<std::optional<std::uint32_t>> arg_opt_u32(const Request& req, std::string_view key);
+Result<std::uint64_t> arg_u64(const Request& req, std::string_view key);
+Result<std::optional<std::uint64_t>> arg_opt_u64(const Request& req, std::string_view key);
+Result<double> arg_f64(const Request& req, std::string_view key);
+Result<std::optional<double>> arg_opt_f64(const Request& req, std::string_view key);
+Result<std::optional<float>> arg_opt_f32(const Request& req, std::string_view key);
+Result<Json> arg_json(const Request& req, std::string_view key);
+
+// The calling webview window; fails with the framework's text when the caller is not a window.
+Result<WebviewWindow> arg_caller_window(const Request& req);
+
+// A registered state by type, read under `param` ("state", "slot"); fails with
+//   state not managed for field `PARAM` on command `CMD`. You must call `.manage()` before using this command
+template <class T>
+Result<std::shared_ptr<T>> arg_state(const Request& req, std::string_view param);
+
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason);
+std::string state_not_managed_text(std::string_view param, std::string_view command);
+std::string not_found_text(std::string_view command);
+
+template <class T>
+Result<std::shared_ptr<T>> arg_state(const Request& req, std::string_view param) {
+    if (auto s = req.app.try_state<T>()) return s;
+    return fail(state_not_managed_text(param, req.name));
+}
+
+}  // namespace weft

@@ -1,0 +1,46 @@
+// The asynchronous runtime: worker threads for spawned tasks and a pool for blocking work.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace weft {
+
+class RuntimeImpl;
+
+class Runtime {
+public:
+    explicit Runtime(unsigned workers = 4, unsigned max_blocking = 64);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Runs `task` on a worker thread.
+    void spawn(std::function<void()> task);
+
+    // Runs `job` on the blocking pool, then `then` on a worker with the job's result, so no worker
+    // waits meanwhile. A job that throws hands `then` an empty result (a join failure).
+    template <class R>
+    void spawn_blocking(std::function<R()> job, std::function<void(std::optional<R>)> then) {
+        auto shared_then = std::make_shared<std::function<void(std::optional<R>)>>(std::move(then));
+        spawn_blocking_erased([this, job = std::move(job), shared_then]() {
+            std::optional<R> out;
+            try {
+                out.emplace(job());
+            } catch (...) {
+                out.reset();
+            }
+            spawn([shared_then, out = std::move(out)]() mutable { (*shared_then)(std::move(out)); });
+        });
+    }
+
+    // Stops accepting work and joins the threads.
+    void shutdown();
+
+private:
+    void spawn_blocking_erased(std::function<void()> job);
+    std::unique_ptr<RuntimeImpl> impl_;
+};
+
+}  // namespace weft
