@@ -98,4 +98,21 @@ struct Authority {
 
 std::string not_allowed_text(std::string_view key);
 
+// The command keys a permission reference stands for. A reference with ":" is split at its last ":"
+// into a manifest key and an identifier ("core:window:default"); one without names an entry of
+// `manifest`, the manifest that holds it. "default" is the manifest's default set; other identifiers
+// name a permission or a named set. Commands of a manifest "core:<plugin>" become
+// "plugin:<plugin>|<command>", those of any other manifest keep their bare names. Keys are listed
+// once each, in the order first reached.
+struct Expansion {
+    std::vector<std::string> allowed;
+    std::vector<std::string> denied;
+};
+Result<Expansion> expand(const Authority& authority, std::string_view manifest, std::string_view reference);
+Result<std::vector<std::string>> expand_allowed(const Authority& authority, std::string_view manifest,
+                                                std::string_view reference);
+
+// The grant key of `command` of manifest `manifest` ("core:window", "title" -> "plugin:window|title").
+std::string command_key(std::string_view manifest, std::string_view command);
+
 }  // namespace weft::acl

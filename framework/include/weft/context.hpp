@@ -36,6 +36,7 @@ struct SemVer {
     std::uint64_t major = 0, minor = 0, patch = 0;
     std::string pre, build;
     static Result<SemVer> parse(std::string_view text);
+    std::string to_string() const;  // "1.0.0", "1.0.0-rc.1+build.5"
 };
 
 struct PackageInfo {
