@@ -30,13 +30,22 @@ public:
 
 private:
     friend class Parser;
+    std::string_view slice(std::uint32_t from, std::uint32_t to) const {
+        return std::string_view(href_).substr(from, to - from);
+    }
+
+    // href_ = scheme ':' ['//' [username [':' password] '@'] host [':' port]] ['/.'] path
+    //         ['?' query] ['#' fragment]; each field below is an offset into href_.
     std::string href_;
-    // Offsets into href_ of each component; see url.cpp.
-    std::uint32_t scheme_end_ = 0, username_end_ = 0, host_start_ = 0, host_end_ = 0, port_end_ = 0,
-                  path_end_ = 0, query_end_ = 0;
+    std::uint32_t scheme_end_ = 0;  // the ':' after the scheme
+    std::uint32_t username_start_ = 0, username_end_ = 0;
+    std::uint32_t password_start_ = 0, password_end_ = 0;
+    std::uint32_t host_start_ = 0, host_end_ = 0;
+    std::uint32_t path_start_ = 0, path_end_ = 0;
+    std::uint32_t query_end_ = 0;  // the query is [path_end_ + 1, query_end_) when present
     std::optional<std::uint16_t> port_;
-    bool has_host_ = false, has_query_ = false, has_fragment_ = false, opaque_path_ = false;
-    std::uint32_t username_start_ = 0, password_start_ = 0, path_start_ = 0;
+    bool has_host_ = false, has_query_ = false, has_fragment_ = false, opaque_path_ = false,
+         special_ = false;
 };
 
 // Parses `input` (optionally against `base`); nullopt on failure.
