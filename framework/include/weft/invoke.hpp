@@ -26,7 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 // A resolver dropped without an answer rejects with "command was not answered".
 class Resolver {
 public:
-    using Sink = std::function<void(bool ok, std::string json)>;  // json text of the value
+    // Gets the json text of the value; called once, on the answering thread (the bridge's sink
+    // does the hand-off to the main thread).
+    using Sink = std::function<void(bool ok, std::string json)>;
     Resolver() = default;
     explicit Resolver(Sink sink);
 
