@@ -1,0 +1,28 @@
+// The embedded assets: start page, splash page, icon and font, compressed into the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <weft/context.hpp>
+
+namespace tavro::assets {
+
+// The asset table, for the application context.
+std::unique_ptr<weft::AssetProvider> make_asset_table();
+
+// The product icon at 16 x 16, RGBA, rows from the top (1,024 bytes).
+std::string_view default_icon_rgba();
+
+// SipHash-1-3 with a 128-bit result, in its two 64-bit halves.
+struct Hash128 {
+    std::uint64_t h1 = 0, h2 = 0;
+};
+Hash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_view data);
+
+// The table slot that `key` hashes to (whether or not the key is there); nothing for an empty table.
+std::optional<std::size_t> slot_of(std::string_view key);
+
+}  // namespace tavro::assets
