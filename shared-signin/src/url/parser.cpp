@@ -47,12 +47,33 @@ bool is_double_dot(std::string_view s) {
     return s.size() == 6 && is_dot2e(s.substr(0, 3)) && is_dot2e(s.substr(3));
 }
 
+// Appends the bytes from p that need no encoding and end nothing in one go, else encodes the byte
+// at p; leaves p on the last byte taken.
+template <class Stop>
+void take(std::string& out, std::string_view in, std::ptrdiff_t& p, EncodeSet set, Stop stop) {
+    std::ptrdiff_t q = p;
+    const auto n = static_cast<std::ptrdiff_t>(in.size());
+    while (q < n && !in_set(static_cast<unsigned char>(in[q]), set) && !stop(in[q])) ++q;
+    if (q == p) {
+        append_encoded(out, static_cast<unsigned char>(in[p]), set);
+    } else {
+        out.append(in.data() + p, static_cast<std::size_t>(q - p));
+        p = q - 1;
+    }
+}
+
 // Trims leading/trailing C0 controls and spaces, drops tabs and newlines, repairs invalid UTF-8.
 std::string_view clean_input(std::string_view in, std::string& storage) {
     while (!in.empty() && static_cast<unsigned char>(in.front()) <= 0x20) in.remove_prefix(1);
     while (!in.empty() && static_cast<unsigned char>(in.back()) <= 0x20) in.remove_suffix(1);
-    bool strip = in.find_first_of("\t\n\r") != std::string_view::npos;
-    bool repair = !utf8_valid(in);
+    unsigned seen = 0;  // bit 0: a tab or newline, bit 1: a non-ASCII byte
+    for (char c : in) {
+        const auto b = static_cast<unsigned char>(c);
+        seen |= (b >> 6) & 2;
+        seen |= (b == '\t') | (b == '\n') | (b == '\r');
+    }
+    const bool strip = seen & 1;
+    const bool repair = (seen & 2) && !utf8_valid(in);
     if (!strip && !repair) return in;
     std::string stripped;
     if (strip) {
@@ -418,7 +439,8 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
                 else if (c == '#')
                     begin_fragment();
             } else {
-                append_encoded(u.path, static_cast<unsigned char>(c), kPath);
+                const bool special = u.special;
+                take(u.path, in, p, kPath, [special](char ch) { return ch == '/' || (special && ch == '\\'); });
             }
             break;
         }
@@ -433,7 +455,7 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
                 const int next = at(p + 1);
                 u.path += (next == '?' || next == '#') ? "%20" : " ";
             } else if (c != kEof) {
-                append_encoded(u.path, static_cast<unsigned char>(c), kC0Control);
+                take(u.path, in, p, kC0Control, [](char ch) { return ch == '?' || ch == '#' || ch == ' '; });
             }
             break;
 
@@ -441,11 +463,11 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
             if (c == '#')
                 begin_fragment();
             else if (c != kEof)
-                append_encoded(u.query, static_cast<unsigned char>(c), u.special ? kSpecialQuery : kQuery);
+                take(u.query, in, p, u.special ? kSpecialQuery : kQuery, [](char ch) { return ch == '#'; });
             break;
 
         case State::Fragment:
-            if (c != kEof) append_encoded(u.fragment, static_cast<unsigned char>(c), kFragment);
+            if (c != kEof) take(u.fragment, in, p, kFragment, [](char) { return false; });
             break;
         }
         if (p >= n) break;

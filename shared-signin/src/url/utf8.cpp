@@ -32,7 +32,9 @@ std::size_t sequence_at(std::string_view bytes, std::size_t i, std::size_t& end)
 }  // namespace
 
 bool utf8_valid(std::string_view bytes) {
-    for (std::size_t i = 0, end = 0; i < bytes.size();) {
+    std::size_t i = 0;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    for (std::size_t end = 0; i < bytes.size();) {
         std::size_t len = sequence_at(bytes, i, end);
         if (len == 0) return false;
         i += len;
