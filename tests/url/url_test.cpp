@@ -105,3 +105,34 @@ TEST(Url, InvalidUtf8IsReplacedNotPassedThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where libidn2 alone would answer differently from the URL Standard's UTS #46 options.
+TEST(Url, InternationalHostsFollowUts46) {
+    struct Case {
+        const char* input;
+        const char* host;  // nullptr: must fail
+    } cases[] = {
+        {"https://\xE2\x98\x83.test/", "xn--n3h.test"},      // symbol refused by IDNA2008 alone
+        {"https://xn--n3h.test/", "xn--n3h.test"},           // the same as an A-label
+        {"https://fa\xC3\x9F.test/", "xn--fa-hia.test"},     // deviation kept, not mapped to "ss"
+        {"https://ab--c.\xC3\xA4/", "ab--c.xn--4ca"},        // hyphen rules are off
+        {"https://-x.\xC3\xA4\xE3\x80\x82test/", "-x.xn--4ca.test"},
+        {"https://a\xE2\x80\x8D" "b.test/", nullptr},          // joiner outside its context
+        {"https://\xD7\x90" "a.test/", nullptr},               // bidi rule
+        {"https://\xD7\x90\xE2\x98\x83.test/", nullptr},       // symbol at the end of a right-to-left label
+        {"https://%EF%BC%85.test/", nullptr},                  // full-width '%' maps to a forbidden one
+    };
+    for (const auto& c : cases) {
+        auto u = parse(c.input);
+        if (!c.host) {
+            EXPECT_FALSE(u) << c.input << " parsed as " << u->href();
+            continue;
+        }
+        ASSERT_TRUE(u) << c.input;
+        EXPECT_EQ(u->host(), c.host) << c.input;
+    }
+}
+
+}  // namespace

@@ -58,6 +58,21 @@ inline void append_encoded(std::string& out, std::string_view s, EncodeSet set) 
     for (char ch : s) append_encoded(out, static_cast<unsigned char>(ch), set);
 }
 
+// Code points a host (opaque) or a domain (special schemes) may not contain.
+constexpr std::uint8_t kForbiddenHost = 1, kForbiddenDomain = 2;
+constexpr std::array<std::uint8_t, 256> make_forbidden_table() {
+    std::array<std::uint8_t, 256> t{};
+    constexpr std::string_view host{"\0\t\n\r #/:<>?@[\\]^|", 17};
+    for (char c : host) t[static_cast<unsigned char>(c)] = kForbiddenHost | kForbiddenDomain;
+    for (int c = 0; c < 0x20; ++c) t[c] |= kForbiddenDomain;
+    t['%'] |= kForbiddenDomain;
+    t[0x7F] |= kForbiddenDomain;
+    return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kForbiddenTable = make_forbidden_table();
+inline bool forbidden_host(unsigned char c) { return kForbiddenTable[c] & kForbiddenHost; }
+inline bool forbidden_domain(unsigned char c) { return kForbiddenTable[c] & kForbiddenDomain; }
+
 inline bool is_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_hex(int c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }

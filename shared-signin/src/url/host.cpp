@@ -1,33 +1,15 @@
 #include "url/host.hpp"
 
-#include <idn2.h>
-
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 #include "url/encode.hpp"
+#include "url/idna.hpp"
 #include "url/utf8.hpp"
 
 namespace tavro::url::detail {
 namespace {
-
-constexpr std::uint8_t kForbiddenHost = 1, kForbiddenDomain = 2;
-
-constexpr std::array<std::uint8_t, 256> make_forbidden_table() {
-    std::array<std::uint8_t, 256> t{};
-    constexpr std::string_view host{"\0\t\n\r #/:<>?@[\\]^|", 17};
-    for (char c : host) t[static_cast<unsigned char>(c)] = kForbiddenHost | kForbiddenDomain;
-    for (int c = 0; c < 0x20; ++c) t[c] |= kForbiddenDomain;
-    t['%'] |= kForbiddenDomain;
-    t[0x7F] |= kForbiddenDomain;
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> kForbidden = make_forbidden_table();
-
-bool forbidden_host(unsigned char c) { return kForbidden[c] & kForbiddenHost; }
-bool forbidden_domain(unsigned char c) { return kForbidden[c] & kForbiddenDomain; }
 
 // ---- IPv4 ----
 
@@ -221,69 +203,6 @@ std::string decode_domain(std::string_view in) {
     std::string out;
     utf8_append_replacing(out, bytes);
     return out;
-}
-
-// libidn2's non-transitional mode also applies IDNA2008's DISALLOWED list, which refuses symbols
-// UTS #46 accepts (U+2603, emoji). Its transitional mode checks UTS #46 validity only, but maps the
-// four deviation characters and skips the bidi and joiner rules. With none of those characters and
-// no right-to-left text in the domain, both modes must agree, so the transitional answer stands.
-bool transitional_is_equivalent(std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        std::uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-        for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += len;
-        if (cp == 0xDF || cp == 0x3C2 || cp == 0x200C || cp == 0x200D) return false;  // deviations
-        if ((cp >= 0x590 && cp <= 0x8FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
-            (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF))
-            return false;  // right-to-left scripts and Arabic digits
-    }
-    return true;
-}
-
-bool starts_with_xn(std::string_view label) {
-    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
-           label[3] == '-';
-}
-
-// UTS #46 ToASCII with the URL Standard's options (non-strict); false on failure.
-bool domain_to_ascii(std::string& domain) {
-    bool ascii = true, punycode = false;
-    for (unsigned char c : domain) ascii = ascii && c < 0x80;
-    for (std::size_t start = 0; ascii && start <= domain.size();) {
-        std::size_t dot = domain.find('.', start);
-        if (dot == std::string::npos) dot = domain.size();
-        punycode = punycode || starts_with_xn(std::string_view(domain).substr(start, dot - start));
-        start = dot + 1;
-    }
-    for (char& c : domain) c = to_lower(c);
-    if (!ascii || punycode) {
-        // Characters that fail anyway must not reach the library (and a NUL would cut the input short).
-        for (unsigned char c : domain)
-            if (c < 0x80 && forbidden_domain(c)) return false;
-        char* converted = nullptr;
-        int rc = idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-        if (rc == IDN2_DISALLOWED && transitional_is_equivalent(domain)) {
-            rc = idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_TRANSITIONAL | IDN2_NFC_INPUT);
-            // A-labels in the input hide their characters from the check above: check the decoded form.
-            char* decoded = nullptr;
-            if (rc == IDN2_OK && (idn2_to_unicode_8z8z(converted, &decoded, 0) != IDN2_OK ||
-                                  !transitional_is_equivalent(decoded))) {
-                idn2_free(converted);
-                rc = IDN2_DISALLOWED;
-            }
-            idn2_free(decoded);
-        }
-        if (rc != IDN2_OK) return false;
-        domain.assign(converted);
-        idn2_free(converted);
-    }
-    if (domain.empty()) return false;
-    for (unsigned char c : domain)
-        if (forbidden_domain(c)) return false;
-    return true;
 }
 
 }  // namespace
