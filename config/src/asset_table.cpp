@@ -57,7 +57,7 @@ public:
 
 std::optional<std::size_t> slot_of(std::string_view key) {
     if (data::entry_count == 0 || data::displacement_count == 0) return std::nullopt;
-    const Hash128 h = siphash13_128(0, data::table_key, key);
+    const Hash128 h = siphash128(0, data::table_key, key);
     const auto g = static_cast<std::uint32_t>(h.h1 >> 32);
     const auto f1 = static_cast<std::uint32_t>(h.h1);
     const auto f2 = static_cast<std::uint32_t>(h.h2);

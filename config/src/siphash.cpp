@@ -1,4 +1,4 @@
-// SipHash-1-3 with the 128-bit finalisation, as the asset table's look-up uses it.
+// SipHash with the 128-bit finalisation; the asset table's look-up uses SipHash-1-3.
 #include <cstring>
 
 #include <tavro/assets.hpp>
@@ -19,16 +19,8 @@ struct State {
         v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
     }
 
-    void absorb(std::uint64_t m) {
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-
-    void finals() {
-        round();
-        round();
-        round();
+    void rounds(int n) {
+        for (int i = 0; i < n; ++i) round();
     }
 };
 
@@ -40,20 +32,25 @@ std::uint64_t load_le(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-Hash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_view data) {
+Hash128 siphash128(std::uint64_t k0, std::uint64_t k1, std::string_view data, int c_rounds, int d_rounds) {
     State s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL ^ 0xee, k0 ^ 0x6c7967656e657261ULL,
             k1 ^ 0x7465646279746573ULL};
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t n = data.size();
     const std::size_t whole = n - n % 8;
-    for (std::size_t i = 0; i < whole; i += 8) s.absorb(load_le(p + i, 8));
-    s.absorb((std::uint64_t{n & 0xff} << 56) | load_le(p + whole, n - whole));
+    auto absorb = [&](std::uint64_t m) {
+        s.v3 ^= m;
+        s.rounds(c_rounds);
+        s.v0 ^= m;
+    };
+    for (std::size_t i = 0; i < whole; i += 8) absorb(load_le(p + i, 8));
+    absorb((std::uint64_t{n & 0xff} << 56) | load_le(p + whole, n - whole));
     s.v2 ^= 0xee;
-    s.finals();
+    s.rounds(d_rounds);
     Hash128 out;
     out.h1 = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
     s.v1 ^= 0xdd;
-    s.finals();
+    s.rounds(d_rounds);
     out.h2 = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
     return out;
 }

@@ -16,11 +16,11 @@ std::unique_ptr<weft::AssetProvider> make_asset_table();
 // The product icon at 16 x 16, RGBA, rows from the top (1,024 bytes).
 std::string_view default_icon_rgba();
 
-// SipHash-1-3 with a 128-bit result, in its two 64-bit halves.
+// SipHash-c-d with the 128-bit result, in its two 64-bit halves; the table uses SipHash-1-3.
 struct Hash128 {
     std::uint64_t h1 = 0, h2 = 0;
 };
-Hash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_view data);
+Hash128 siphash128(std::uint64_t k0, std::uint64_t k1, std::string_view data, int c_rounds = 1, int d_rounds = 3);
 
 // The table slot that `key` hashes to (whether or not the key is there); nothing for an empty table.
 std::optional<std::size_t> slot_of(std::string_view key);
