@@ -1,0 +1,52 @@
+// What setup registers before it opens any window (a headless application cannot open one).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <weft/app.hpp>
+
+#include "dorvel/download_slot.hpp"
+#include "main/setup.hpp"
+#include "security_suite/security_state.hpp"
+#include "system_monitor/system_monitor_state.hpp"
+#include "terminal/terminal_state.hpp"
+
+namespace {
+
+TEST(SetupStates, PixelAtelierBuildRegistersTheSlotsAndTheSuiteOnly) {
+    setenv("TAVRO_SHARED_SIGNIN", "0", 1);
+    auto app = weft::make_headless_app(weft::Context{});
+    auto earlier = std::make_shared<tavro::CatalogSlot>();
+    earlier->received = 7;
+    app.manage(earlier);
+
+    testing::internal::CaptureStderr();
+    auto status = tavro::app_setup(app, {"Pixel Atelier", "https://panel.tavro.test/app/pixel-atelier?standalone=1&sv=1.0.0.2"});
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    // The main window cannot be built here: setup answers the framework's build error.
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "no windows in a headless application");
+    EXPECT_NE(log.find("[tavro-signin] start: off"), std::string::npos) << log;
+
+    auto update = app.try_state<tavro::UpdateSlot>();
+    ASSERT_TRUE(update);
+    EXPECT_FALSE(update->path);
+    EXPECT_EQ(update->total, 0u);
+    EXPECT_EQ(update->received, 0u);
+    EXPECT_EQ(app.try_state<tavro::CatalogSlot>(), earlier);  // the registered one stays
+    EXPECT_NE(static_cast<void*>(update.get()), static_cast<void*>(earlier.get()));
+
+    auto suite = app.try_state<tavro::SecurityState>();
+    ASSERT_TRUE(suite);
+    EXPECT_TRUE(suite->shield.empty());
+    EXPECT_TRUE(suite->rt_dirs.empty());
+    EXPECT_TRUE(suite->quarantine.empty());
+    EXPECT_FALSE(suite->rt_on);
+
+    EXPECT_FALSE(app.try_state<tavro::TerminalState>());
+    EXPECT_FALSE(app.try_state<tavro::SystemMonitorState>());
+}
+
+}  // namespace
