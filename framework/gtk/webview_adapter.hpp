@@ -1,0 +1,10 @@
+// The platform webview of a window as the Webview interface sees it.
+#pragma once
+
+#include <memory>
+
+#include "window_impl.hpp"
+
+namespace weft::gtk {
+std::unique_ptr<Webview> make_webview_adapter(WindowImpl& w);
+}

@@ -1,0 +1,142 @@
+// What the webview has committed, and the result of each navigation.
+//
+// WebKit announces a provisional address through notify::uri just before load-changed STARTED, so an
+// address change is taken as a same-document one only when no load starts in the same turn and it
+// keeps the committed document's origin.
+#include <glib.h>
+
+#include "window_impl.hpp"
+
+namespace weft::gtk {
+
+namespace {
+
+struct LoadState {
+    bool failed = false;
+    std::int32_t status = 0;
+    GTlsCertificateFlags tls_flags = GTlsCertificateFlags(0);
+    bool error_page_next = false;  // WebKit's own error page is the next load
+    bool quiet = false;            // this load is that error page: not a navigation of the page
+};
+
+LoadState& load_state(WindowImpl& w) {
+    // One per window, kept beside the window's GTK objects.
+    auto* s = static_cast<LoadState*>(g_object_get_data(G_OBJECT(w.webview), "weft-load"));
+    if (!s) {
+        s = new LoadState;
+        g_object_set_data_full(G_OBJECT(w.webview), "weft-load", s, [](gpointer p) { delete static_cast<LoadState*>(p); });
+    }
+    return *s;
+}
+
+void commit(WindowImpl& w, const char* uri) {
+    auto& p = w.page;
+    p.address = uri ? uri : "";
+    p.parsed = tavro::url::parse(p.address);
+    p.local = p.parsed && p.parsed->scheme() == "weft" && p.parsed->host() == std::string_view("localhost");
+    p.provisional = false;
+    p.document++;
+    p.key.clear();
+    p.listeners.clear();
+    p.uri_check++;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& w = *static_cast<WindowImpl*>(data);
+    auto& s = load_state(w);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            w.page.provisional = true;
+            w.page.uri_check++;  // the address change that came with this start is provisional
+            s.quiet = s.error_page_next;
+            s.error_page_next = false;
+            s.failed = false;
+            s.status = 0;
+            s.tls_flags = GTlsCertificateFlags(0);
+            break;
+        case WEBKIT_LOAD_REDIRECTED: break;
+        case WEBKIT_LOAD_COMMITTED: commit(w, webkit_web_view_get_uri(view)); break;
+        case WEBKIT_LOAD_FINISHED: {
+            w.page.provisional = false;
+            if (s.quiet) {
+                s.quiet = false;
+                break;
+            }
+            const char* uri = webkit_web_view_get_uri(view);
+            w.complete_navigation({!s.failed, s.failed ? s.status : 0, uri ? uri : ""});
+            break;
+        }
+    }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer data) {
+    auto& w = *static_cast<WindowImpl*>(data);
+    auto& s = load_state(w);
+    w.page.provisional = false;
+    s.failed = true;
+    s.status = web_error_status(error, s.tls_flags);
+    // Cancelled loads show no error page either way.
+    const bool cancelled = s.status == 14;
+    if (w.builtin_error_page && !cancelled) {
+        s.error_page_next = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+gboolean on_tls_errors(WebKitWebView*, const char*, GTlsCertificate*, GTlsCertificateFlags errors, gpointer data) {
+    load_state(*static_cast<WindowImpl*>(data)).tls_flags = errors;
+    return FALSE;  // refused: load-failed follows
+}
+
+struct UriCheck {
+    std::weak_ptr<WindowImpl> window;
+    std::uint64_t seq;
+};
+
+gboolean check_uri(gpointer data) {
+    auto* c = static_cast<UriCheck*>(data);
+    auto w = c->window.lock();
+    if (!w || w->closed || w->page.provisional || w->page.uri_check != c->seq) return G_SOURCE_REMOVE;
+    const char* uri = webkit_web_view_get_uri(w->webview);
+    auto parsed = tavro::url::parse(uri ? uri : "");
+    if (parsed && w->page.parsed && parsed->origin() == w->page.parsed->origin() &&
+        parsed->scheme() == w->page.parsed->scheme()) {
+        w->page.address = uri;
+        w->page.parsed = std::move(parsed);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void on_uri(WebKitWebView*, GParamSpec*, gpointer data) {
+    auto& w = *static_cast<WindowImpl*>(data);
+    if (w.page.provisional || w.page.document == 0) return;
+    auto* c = new UriCheck{w.weak_from_this(), ++w.page.uri_check};
+    g_idle_add_full(G_PRIORITY_HIGH, check_uri, c, [](gpointer p) { delete static_cast<UriCheck*>(p); });
+}
+
+}  // namespace
+
+void track_page(WindowImpl& w) {
+    g_signal_connect(w.webview, "load-changed", G_CALLBACK(on_load_changed), &w);
+    g_signal_connect(w.webview, "load-failed", G_CALLBACK(on_load_failed), &w);
+    g_signal_connect(w.webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), &w);
+    g_signal_connect(w.webview, "notify::uri", G_CALLBACK(on_uri), &w);
+}
+
+}  // namespace weft::gtk
+
+namespace weft {
+
+void WindowImpl::complete_navigation(const NavigationCompleted& done) {
+    // A handler may navigate again; it works on a copy of the list.
+    auto handlers = navigation_handlers;
+    for (auto& h : handlers) h(done);
+}
+
+void WindowImpl::notify(const WindowEvent& event) {
+    auto listeners = window_listeners;
+    for (auto& l : listeners) l(event);
+}
+
+}  // namespace weft

@@ -1,0 +1,112 @@
+// The internal page bridge: `weftBridge.invoke(cmd, args) -> Promise`, top frame only. Calls go to
+// the framework's private script world through document events that carry this document's key.
+((windowLabel) => {
+  if (window.top !== window || window.weftBridge) return;
+  const doc = document;
+  let key = null;
+  let prefix = '';
+  const takeKey = (ev) => {
+    if (key !== null || typeof ev.detail !== 'string') return;
+    key = ev.detail;
+    prefix = key + '\n';
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    doc.removeEventListener('weft-key', takeKey, true);
+  };
+  doc.addEventListener('weft-key', takeKey, true);
+  doc.dispatchEvent(new CustomEvent('weft-hello'));
+
+  const pending = new Map();
+  let nextId = 1;
+
+  const toBase64 = (view) => {
+    const u8 = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+    let bin = '';
+    for (let i = 0; i < u8.length; i += 0x8000) bin += String.fromCharCode.apply(null, u8.subarray(i, i + 0x8000));
+    return btoa(bin);
+  };
+
+  const invoke = (cmd, args) => new Promise((resolve, reject) => {
+    if (key === null) {
+      reject('the page bridge is not connected');
+      return;
+    }
+    let body;
+    try {
+      if (args instanceof ArrayBuffer) body = 'B' + toBase64(new Uint8Array(args));
+      else if (ArrayBuffer.isView(args)) body = 'B' + toBase64(args);
+      else body = args === undefined ? '{}' : JSON.stringify(args);
+      if (body === undefined) body = 'null';
+    } catch (e) {
+      reject(String(e && e.message ? e.message : e));
+      return;
+    }
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    doc.dispatchEvent(new CustomEvent('weft-call', {
+      detail: prefix + id + '\n' + JSON.stringify(String(cmd)) + '\n' + body,
+    }));
+  });
+
+  // An answer: id, then "o" or "e" and the JSON value. A rejection's value is the error text.
+  doc.addEventListener('weft-answer', (ev) => {
+    const d = ev.detail;
+    if (key === null || typeof d !== 'string' || !d.startsWith(prefix)) return;
+    ev.stopImmediatePropagation();
+    const end = d.indexOf('\n', prefix.length);
+    const id = Number(d.slice(prefix.length, end));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    let value;
+    try {
+      value = JSON.parse(d.slice(end + 2));
+    } catch (e) {
+      call.reject('the answer is not JSON');
+      return;
+    }
+    if (d.charCodeAt(end + 1) === 111) call.resolve(value);
+    else call.reject(value);
+  }, true);
+
+  // Events: {event, ids, payload}; each id is a listener that native accepted for this document.
+  const listeners = new Map();
+  doc.addEventListener('weft-event', (ev) => {
+    const d = ev.detail;
+    if (key === null || typeof d !== 'string' || !d.startsWith(prefix)) return;
+    ev.stopImmediatePropagation();
+    let msg;
+    try {
+      msg = JSON.parse(d.slice(prefix.length));
+    } catch (e) {
+      return;
+    }
+    for (const id of msg.ids) {
+      const fn = listeners.get(id);
+      if (fn) {
+        try {
+          fn({ event: msg.event, id, payload: msg.payload });
+        } catch (e) {
+          setTimeout(() => { throw e; });
+        }
+      }
+    }
+  }, true);
+
+  let nextListener = 1;
+  const bridge = {
+    label: windowLabel,
+    invoke,
+    // Keeps `fn` under a fresh id, for the listen commands to name.
+    addListener(fn) {
+      const id = nextListener++;
+      listeners.set(id, fn);
+      return id;
+    },
+    removeListener(id) {
+      listeners.delete(id);
+    },
+  };
+  Object.freeze(bridge);
+  Object.defineProperty(window, 'weftBridge', { value: bridge, enumerable: false, configurable: false, writable: false });
+})(WEFT_WINDOW_LABEL);
