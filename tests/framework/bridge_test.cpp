@@ -1,0 +1,105 @@
+// The command bridge end to end: a real page calls commands and gets exactly the framework's answers.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fixture.hpp"
+
+using namespace weft_test;
+
+namespace {
+
+// A page that runs `calls` (an array of [name, command, args]) and reports each outcome.
+std::string caller_page(const std::string& calls) {
+    return report_script() + R"(<script>
+const calls = )" + calls + R"(;
+for (const [name, cmd, args] of calls) {
+  weft.core.invoke(cmd, args).then(v => report(name, 'ok:' + JSON.stringify(v)),
+                                   e => report(name, 'err:' + (typeof e === 'string' ? e : 'not a string')));
+}
+</script>)";
+}
+
+bool handler(weft::Request&& req) {
+    if (req.name == "echo") {
+        auto v = weft::arg_json(req, "v");
+        weft::answer(req, v ? weft::Result<weft::Json>(*v) : weft::Result<weft::Json>(weft::fail(v.error())));
+        return true;
+    }
+    if (req.name == "fail") {
+        req.resolver.reject("fail: <this exact text> \"quoted\"");
+        return true;
+    }
+    if (req.name == "spawned") {
+        auto& rt = req.app.runtime();
+        rt.spawn([req = std::move(req)]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            req.resolver.resolve(weft::Json{{"from", "worker"}});
+        });
+        return true;
+    }
+    if (req.name == "caller") {
+        req.resolver.resolve(weft::Json{{"label", req.caller.label()}, {"url", req.caller_url}});
+        return true;
+    }
+    return false;
+}
+
+const std::vector<std::string> commands = {"echo", "fail", "spawned", "caller", "unhandled"};
+
+}  // namespace
+
+TEST(Bridge, GrantedLocalPageGetsEachAnswer) {
+    Reports reports;
+    const std::string page = caller_page(R"([
+      ["echo", "echo", {"v": {"b": [1, "two", null], "a": "\u05d0"}}],
+      ["fail", "fail", {}],
+      ["spawned", "spawned", {}],
+      ["caller", "caller", {}],
+      ["missing", "echo", {}],
+      ["unhandled", "unhandled", {}],
+      ["ungranted", "not_granted", {}],
+      ["builtin", "plugin:app|name", {}],
+      ["builtin_refused", "plugin:window|close", {}],
+      ["unsupported", "plugin:menu|new", {}],
+      ["case", "ECHO", {"v": 1}]
+    ])");
+    auto ctx = make_context({{"/calls.html", page}}, reports, commands);
+    run_app(std::move(ctx), handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url("calls.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        auto one = [&](const char* name) {
+            auto v = reports.wait(name);
+            return v.empty() ? std::string("<no answer>") : v[0];
+        };
+        EXPECT_EQ(one("echo"), R"(ok:{"a":"א","b":[1,"two",null]})");
+        EXPECT_EQ(one("fail"), "err:fail: <this exact text> \"quoted\"");
+        EXPECT_EQ(one("spawned"), R"(ok:{"from":"worker"})");
+        EXPECT_EQ(one("caller"), R"(ok:{"label":"main","url":"weft://localhost/calls.html"})");
+        EXPECT_EQ(one("missing"), "err:invalid args `v` for command `echo`: command echo missing required key v");
+        EXPECT_EQ(one("unhandled"), "err:Command unhandled not found");
+        EXPECT_EQ(one("ungranted"), "err:Command not_granted not allowed by ACL");
+        EXPECT_EQ(one("builtin"), "ok:\"Weft-test\"");
+        EXPECT_EQ(one("builtin_refused"), "err:Command plugin:window|close not allowed by ACL");
+        EXPECT_EQ(one("unsupported"), "err:plugin:menu|new is not supported on this platform");
+        EXPECT_EQ(one("case"), "err:Command ECHO not allowed by ACL");
+    });
+}
+
+TEST(Bridge, UngrantedWindowIsRefusedEveryCommand) {
+    Reports reports;
+    const std::string page = caller_page(R"([["echo", "echo", {"v": 1}], ["name", "plugin:app|name", {}],
+      ["listen", "plugin:event|listen", {"event": "tick", "handler": 1}]])");
+    auto ctx = make_context({{"/calls.html", page}}, reports, commands);
+    run_app(std::move(ctx), handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "granted";  // "granted-*" needs the dash
+        spec.url = weft::app_url("calls.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        EXPECT_EQ(reports.wait("echo").at(0), "err:Command echo not allowed by ACL");
+        EXPECT_EQ(reports.wait("name").at(0), "err:Command plugin:app|name not allowed by ACL");
+        EXPECT_EQ(reports.wait("listen").at(0), "err:Command plugin:event|listen not allowed by ACL");
+    });
+}

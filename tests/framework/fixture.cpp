@@ -1,0 +1,122 @@
+#include "fixture.hpp"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace weft_test {
+
+void Reports::add(const std::string& name, const std::string& value) {
+    {
+        std::lock_guard lock(mu_);
+        values_[name].push_back(value);
+    }
+    cv_.notify_all();
+}
+
+std::vector<std::string> Reports::wait(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, timeout, [&] { return values_[name].size() >= count; });
+    auto v = values_[name];
+    if (v.size() > count) v.resize(count);
+    return v;
+}
+
+std::vector<std::string> Reports::now(const std::string& name) {
+    std::lock_guard lock(mu_);
+    return values_[name];
+}
+
+std::optional<std::vector<std::uint8_t>> TestAssets::get(std::string_view key) const {
+    constexpr std::string_view report = "/__report/";
+    if (key.starts_with(report)) {
+        key.remove_prefix(report.size());
+        auto slash = key.find('/');
+        std::string name(key.substr(0, slash));
+        std::string b64(slash == std::string_view::npos ? "" : key.substr(slash + 1));
+        for (char& c : b64) c = c == '-' ? '+' : c == '_' ? '/' : c;
+        gsize len = 0;
+        guchar* raw = g_base64_decode(b64.c_str(), &len);
+        reports_.add(name, std::string(reinterpret_cast<char*>(raw), len));
+        g_free(raw);
+        static constexpr std::uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a'};
+        return std::vector<std::uint8_t>(std::begin(gif), std::end(gif));
+    }
+    auto it = files_.find(std::string(key));
+    if (it == files_.end()) return std::nullopt;
+    return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
+}
+
+void TestAssets::iterate(const std::function<void(std::string_view, std::string_view)>& fn) const {
+    for (const auto& [k, v] : files_) fn(k, v);
+}
+
+std::vector<std::string> builtin_keys() {
+    return {"plugin:app|name",           "plugin:app|version",     "plugin:app|identifier",
+            "plugin:app|weft_version",   "plugin:event|listen",    "plugin:event|unlisten",
+            "plugin:event|emit",         "plugin:event|emit_to",   "plugin:window|is_maximized",
+            "plugin:window|title",       "plugin:window|is_visible", "plugin:webview|get_all_webviews",
+            "plugin:path|join",          "plugin:menu|new"};
+}
+
+weft::Context make_context(std::map<std::string, std::string> files, Reports& reports,
+                           const std::vector<std::string>& commands) {
+    weft::Context ctx;
+    ctx.config.product_name = "Weft-test";
+    ctx.config.version = "1.2.3";
+    ctx.config.identifier = "io.weft.test";
+    ctx.package.name = "Weft-test";
+    ctx.package.version = *weft::SemVer::parse("1.2.3");
+    ctx.assets = std::make_unique<TestAssets>(std::move(files), reports);
+    ctx.page_api_scripts = {weft::page_api_script()};
+    ctx.authority.has_app_manifest = true;
+    auto grants = [] {
+        std::vector<weft::acl::CommandGrant> out;
+        std::vector<weft::acl::LabelPattern> windows{weft::acl::LabelPattern("main"), weft::acl::LabelPattern("granted-*")};
+        weft::acl::CommandGrant local;
+        local.local = true;
+        local.windows = windows;
+        out.push_back(local);
+        weft::acl::CommandGrant remote;
+        remote.remote = *weft::acl::UrlPattern::compile("https", panel_host);
+        remote.windows = windows;
+        out.push_back(remote);
+        return out;
+    };
+    for (const auto& c : commands) ctx.authority.allowed[c] = grants();
+    for (const auto& c : builtin_keys()) ctx.authority.allowed[c] = grants();
+    return ctx;
+}
+
+std::string report_script() {
+    return R"(<script>
+function report(name, value) {
+  const img = new Image();
+  const text = typeof value === 'string' ? value : JSON.stringify(value);
+  const b64 = btoa(unescape(encodeURIComponent(text))).replace(/\+/g, '-').replace(/\//g, '_');
+  img.src = 'weft://localhost/__report/' + name + '/' + b64;
+  (window.__reports = window.__reports || []).push(img);
+}
+</script>)";
+}
+
+int run_app(weft::Context context, weft::InvokeHandler handler, const std::function<void(weft::App&)>& body) {
+    std::thread worker;
+    weft::Builder builder;
+    builder.invoke_handler(std::move(handler));
+    builder.setup([&](weft::App& app) -> weft::Status {
+        worker = std::thread([app, &body]() mutable {
+            body(app);
+            app.exit(0);
+        });
+        return {};
+    });
+    auto result = builder.run(std::move(context));
+    if (worker.joinable()) worker.join();
+    return result ? *result : -1;
+}
+
+bool have_test_server() { return std::getenv("TAVRO_TEST_DIR") != nullptr; }
+
+}  // namespace weft_test

@@ -1,0 +1,63 @@
+// A real application under test: in-memory assets that also take page reports, a test permission
+// authority, and a runner that keeps the GTK loop on the test's thread while the test body runs beside it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <weft/weft.hpp>
+
+namespace weft_test {
+
+// Pages report by loading weft://localhost/__report/NAME/BASE64URL(VALUE) (report_script does it).
+class Reports {
+public:
+    void add(const std::string& name, const std::string& value);
+    // The first `count` values of `name`, waited for up to `timeout`; fewer when it ran out.
+    std::vector<std::string> wait(const std::string& name, std::size_t count = 1,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::vector<std::string> now(const std::string& name);
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::map<std::string, std::vector<std::string>> values_;
+};
+
+class TestAssets : public weft::AssetProvider {
+public:
+    TestAssets(std::map<std::string, std::string> files, Reports& reports) : files_(std::move(files)), reports_(reports) {}
+    std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
+    void iterate(const std::function<void(std::string_view, std::string_view)>& fn) const override;
+
+private:
+    std::map<std::string, std::string> files_;
+    Reports& reports_;
+};
+
+inline constexpr const char* panel_host = "panel.tavro.test";
+
+// Grants `commands` to local pages and https pages on the panel host in windows "main" and "granted-*".
+weft::Context make_context(std::map<std::string, std::string> files, Reports& reports,
+                           const std::vector<std::string>& commands);
+
+// The built-in keys a page of the tests may call.
+std::vector<std::string> builtin_keys();
+
+// The reporting helper every test page can include: report(name, value).
+std::string report_script();
+
+// Runs the application on this thread; `body` runs on another with the App once setup has run, and
+// the application exits when it returns. Answers run()'s exit code (or -1 when it failed to run).
+int run_app(weft::Context context, weft::InvokeHandler handler, const std::function<void(weft::App&)>& body);
+
+// True when the test namespace (hosts, test CA, HTTPS test server) is there.
+bool have_test_server();
+
+}  // namespace weft_test
