@@ -3,6 +3,7 @@
 // unhandled rejection) reach the page.
 (function () {
   "use strict";
+  try {
   var W = window;
   // Taken now, before any page script can replace them.
   var P = W.Promise;
@@ -326,4 +327,5 @@
       else W.addEventListener("load", loaded, { once: true });
     } catch (e) {}
   })();
+  } catch (e) {}
 })();
