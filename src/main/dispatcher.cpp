@@ -3,6 +3,7 @@
 #include <array>
 
 #include "main/app_window.hpp"
+#include "main/splash.hpp"
 #include "main/tts.hpp"
 #include "main/windows.hpp"
 
@@ -16,9 +17,9 @@ constexpr std::array<CommandRow, 76> kTable{{
     {"tavro_open_app_window", tavro_open_app_window_arm},
     {"tavro_open_window", tavro_open_window_arm},
     {"tavro_window_ctl", tavro_window_ctl_arm},
-    {"tavro_gate_open", nullptr},
-    {"tavro_gate_show", nullptr},  // the same arm as tavro_gate_open
-    {"tavro_app_ready", nullptr},
+    {"tavro_gate_open", gate_show_window},
+    {"tavro_gate_show", gate_show_window},  // the same arm as tavro_gate_open
+    {"tavro_app_ready", tavro_app_ready},
     {"tts_speak", tts_speak_arm},
     {"tts_stop", tts_stop_arm},
     {"tts_available", tts_available_arm},
