@@ -1,0 +1,117 @@
+// Who can reach the bridge: init scripts first, sub-frames never, foreign origins and forged
+// messages refused.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "fixture.hpp"
+
+using namespace weft_test;
+
+namespace {
+
+std::atomic<int> echo_calls{0};
+
+bool echo_handler(weft::Request&& req) {
+    if (req.name != "echo") return false;
+    ++echo_calls;
+    auto v = weft::arg_json(req, "v");
+    if (!v) return req.resolver.reject(v.error()), true;
+    req.resolver.resolve(*v);
+    return true;
+}
+
+const char* init_script = "window.__initOrder = ['init', typeof window.weft, typeof window.weftBridge];";
+
+std::string value_of(Reports& r, const char* name) {
+    auto v = r.wait(name);
+    return v.empty() ? "<none>" : v[0];
+}
+
+}  // namespace
+
+TEST(Security, InitScriptRunsBeforeThePagesOwnScripts) {
+    Reports reports;
+    const std::string page = report_script() +
+                             "<script>report('init_local', {order: window.__initOrder || null, api: typeof window.weft,"
+                             " bridge: typeof window.weftBridge});</script>";
+    auto ctx = make_context({{"/init.html", page}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec local;
+        local.label = "main";
+        local.url = weft::app_url("init.html");
+        local.init_scripts = {init_script};
+        ASSERT_TRUE(app.build_window(local).has_value());
+        const char* expected = R"({"order":["init","object","object"],"api":"object","bridge":"object"})";
+        EXPECT_EQ(value_of(reports, "init_local"), expected);
+        if (!have_test_server()) return;
+        weft::WindowSpec remote = local;
+        remote.label = "granted-https";
+        remote.url = std::string("https://") + panel_host + "/fw/init.html";
+        ASSERT_TRUE(app.build_window(remote).has_value());
+        EXPECT_EQ(value_of(reports, "init_https"), expected);
+    });
+}
+
+TEST(Security, ForeignOriginAndCrossOriginFramesCannotCall) {
+    if (!have_test_server()) GTEST_SKIP() << "needs the test namespace and HTTPS server";
+    Reports reports;
+    echo_calls = 0;
+    auto ctx = make_context({}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = std::string("https://") + panel_host + "/fw/calls.html";
+        auto main = app.build_window(spec);
+        ASSERT_TRUE(main.has_value());
+        EXPECT_EQ(value_of(reports, "calls_panel.tavro.test"), "ok:\"panel.tavro.test\"");
+
+        // The same window after navigating to a foreign host: the committed address decides.
+        ASSERT_TRUE(main->navigate("https://foreign.example.test/fw/calls.html").has_value());
+        EXPECT_EQ(value_of(reports, "calls_foreign.example.test"), "err:Command echo not allowed by ACL");
+        EXPECT_EQ(main->url().value_or(""), "https://foreign.example.test/fw/calls.html");
+
+        spec.label = "granted-frames";
+        spec.url = std::string("https://") + panel_host + "/fw/frame_host.html";
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        EXPECT_EQ(value_of(reports, "frame_top"), "ok:top");
+        EXPECT_EQ(value_of(reports, "frame_foreign"),
+                  R"({"api":"undefined","bridge":"undefined","handler":false,"parentApi":"blocked"})");
+        // A same-origin frame has no bridge of its own either (the parent's objects are the web's business).
+        auto same = weft::Json::parse(value_of(reports, "frame_same"), nullptr, false);
+        EXPECT_EQ(same.value("api", ""), "undefined");
+        EXPECT_EQ(same.value("bridge", ""), "undefined");
+        EXPECT_EQ(same.value("handler", true), false);
+    });
+}
+
+TEST(Security, SandboxedFrameAndForgedMessagesReachNothing) {
+    Reports reports;
+    echo_calls = 0;
+    const std::string frame =
+        "<script>function report(n,v){const t=JSON.stringify(v);const b=btoa(t).replace(/\\+/g,'-').replace(/\\//g,'_');"
+        "new Image().src='weft://localhost/__report/'+n+'/'+b;}"
+        "let p='blocked';try{p=typeof parent.weft}catch(e){}"
+        "report('sandboxed',{api:typeof window.weft,bridge:typeof window.weftBridge,"
+        "handler:!!(window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.weft),parent:p});</script>";
+    std::string srcdoc;
+    for (char c : frame) srcdoc += c == '"' ? std::string("&quot;") : std::string(1, c);
+    const std::string page = report_script() + "<iframe sandbox=\"allow-scripts\" srcdoc=\"" + srcdoc + "\"></iframe>" +
+                             R"(<script>
+// Calls forged without the document's key, then one real call: only the real one may arrive.
+const forged = ['0123456789abcdef0123456789abcdef\n1\n"echo"\n{"v":1}', '\n1\n"echo"\n{}', 'x', ''];
+for (const d of forged) document.dispatchEvent(new CustomEvent('weft-call', { detail: d }));
+weft.core.invoke('echo', { v: 'real' }).then((v) => report('real', v), (e) => report('real', 'err:' + e));
+</script>)";
+    auto ctx = make_context({{"/frames.html", page}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url("frames.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        EXPECT_EQ(value_of(reports, "real"), "real");
+        EXPECT_EQ(value_of(reports, "sandboxed"),
+                  R"({"api":"undefined","bridge":"undefined","handler":false,"parent":"blocked"})");
+        EXPECT_EQ(echo_calls.load(), 1);
+    });
+}
