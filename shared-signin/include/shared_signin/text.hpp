@@ -1,0 +1,13 @@
+// Small text helpers of the sign-in: UTF-8 validity and Unicode white-space trimming.
+#pragma once
+
+#include <string_view>
+
+namespace tavro::signin {
+
+bool is_valid_utf8(std::string_view text);
+
+// Trims Unicode white space at both ends; `text` must be valid UTF-8.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace tavro::signin

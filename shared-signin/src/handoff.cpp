@@ -1,0 +1,54 @@
+// The start-up hand-off: a stored record becomes a fresh web session for the main window.
+#include "shared_signin/signin.hpp"
+
+namespace tavro::signin {
+
+HandoffOutcome run_handoff(const SigninCtx& ctx, std::string_view start_url, std::atomic<std::int64_t>& last_seen) {
+    // Before the lock: the watcher then reacts only to sign-outs after this point.
+    last_seen.exchange(read_signed_out_at(ctx.folder));
+    auto lock = acquire_device_lock(ctx.folder, ctx.lock_timeout);
+    if (!lock) return {std::nullopt, "busy"};
+    auto read = read_shared_record(ctx.ids);
+    if (std::holds_alternative<StoreError>(read)) return {std::nullopt, "no-vault"};
+    if (std::holds_alternative<NoRecord>(read)) return {std::nullopt, "no-record"};
+    const auto& stored = std::get<SharedRecord>(read);
+
+    auto refreshed = refresh_session(ctx.client, ctx.base, stored.refresh_token);
+    if (!refreshed) {
+        if (refreshed.error() != NetError::Refused) return {std::nullopt, "offline"};
+        (void)delete_shared_record(ctx.ids);
+        return {std::nullopt, "refused"};
+    }
+    auto rotated = SharedRecord::make(stored.user_id, refreshed->refresh_token);
+    if (!rotated) return {std::nullopt, "no-vault"};
+    if (write_shared_record(ctx.ids, rotated->to_json())) return {std::nullopt, "no-vault"};
+
+    auto ticket = mint_ticket(ctx.client, ctx.base, refreshed->token);
+    if (!ticket) {
+        if (ticket.error() != NetError::Refused) return {std::nullopt, "offline"};
+        (void)delete_shared_record(ctx.ids);
+        return {std::nullopt, "refused"};
+    }
+    return {session_url(ctx.base, *ticket, normalize_next(start_url)), ""};
+}
+
+std::string start_handoff(const SigninConfig& config, const std::string& start_url,
+                          std::atomic<std::int64_t>& last_seen) {
+    if (!shared_signin_start_mode()) {
+        signin_log("start: off");
+        return start_url;
+    }
+    HandoffOutcome outcome;
+    {
+        auto ctx = make_signin_ctx(config);
+        outcome = run_handoff(ctx, start_url, last_seen);
+    }
+    if (outcome.session_address) {
+        signin_log("start: shared session \xE2\x86\x92 ticket hand-off");
+        return *outcome.session_address;
+    }
+    signin_log("start: own sign-in (" + outcome.word + ")");
+    return start_url;
+}
+
+}  // namespace tavro::signin

@@ -1,0 +1,169 @@
+// The device lock: exclusive creation of "device.lock" in the sign-in folder.
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shared_signin/folder.hpp"
+
+namespace tavro::signin {
+
+struct DeviceLock::State {
+    std::filesystem::path path;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool armed = false;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stopping = false;
+    std::thread keep_alive;
+
+    // A holder may keep the lock through two long exchanges; touching the file keeps it from ever
+    // looking stale to the other shells while we are alive.
+    void run_keep_alive() {
+        std::unique_lock lock(mutex);
+        while (!cv.wait_for(lock, lock_keep_alive, [this] { return stopping; })) ::futimens(fd, nullptr);
+    }
+
+    void release() {
+        if (!armed) return;
+        armed = false;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        cv.notify_all();
+        if (keep_alive.joinable()) keep_alive.join();
+        // Remove the file only while it is still ours (a taken-over lock belongs to another).
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) ::unlink(path.c_str());
+        ::close(fd);
+        fd = -1;
+    }
+};
+
+namespace {
+
+std::string os_error_text(int err) {
+    return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+bool is_stale(const struct stat& st) {
+    auto mtime = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    auto now = std::chrono::system_clock::now();
+    return mtime <= now && now - mtime > lock_staleness;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::atomic<unsigned> takeover_counter{0};
+
+// Holds an advisory lock on the folder itself while a stale lock file is taken over. Takeovers
+// then never overlap: a shell that found the same file stale cannot move away the fresh lock
+// that the first one has created meanwhile. The kernel drops it when its holder dies.
+class TakeoverGuard {
+public:
+    explicit TakeoverGuard(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~TakeoverGuard() {
+        if (fd_ >= 0) ::close(fd_);  // closing drops the flock
+    }
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// Moves the stale file `seen` out of the way in one atomic step and checks that what moved is the
+// stale file; a plain remove could take a fresh lock created after we looked. True when the stale
+// file is gone.
+bool take_over_stale(const std::filesystem::path& path, const struct stat& seen) {
+    TakeoverGuard guard(path.parent_path());
+    if (!guard.held()) return false;
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || !same_file(now, seen) || !is_stale(now)) return false;
+    std::filesystem::path aside = path;
+    aside += ".stale." + std::to_string(::getpid()) + "." +
+             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + "." +
+             std::to_string(takeover_counter.fetch_add(1));
+    if (::rename(path.c_str(), aside.c_str()) != 0) return false;
+    struct stat moved {};
+    if (::lstat(aside.c_str(), &moved) == 0 && same_file(moved, seen)) {
+        ::unlink(aside.c_str());
+        return true;
+    }
+    // Not the file we judged (its holder touched it meanwhile): put it back, never over a newer one.
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) ::unlink(aside.c_str());
+    return false;
+}
+
+}  // namespace
+
+DeviceLock::DeviceLock(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DeviceLock::DeviceLock(DeviceLock&&) noexcept = default;
+DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+DeviceLock::~DeviceLock() { release(); }
+
+void DeviceLock::release() {
+    if (state_) state_->release();
+}
+bool DeviceLock::armed() const { return state_ && state_->armed; }
+const std::filesystem::path& DeviceLock::path() const { return state_->path; }
+
+weft::Result<DeviceLock, LockFailure> acquire_device_lock(const std::filesystem::path& folder,
+                                                          std::chrono::milliseconds timeout) {
+    if (auto made = ensure_signin_folder(folder); !made) return weft::fail(LockFailure{made.error()});
+    const auto path = folder / "device.lock";
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            auto state = std::make_unique<DeviceLock::State>();
+            state->path = path;
+            state->fd = fd;
+            std::string pid = std::to_string(::getpid()) + "\n";
+            [[maybe_unused]] auto written = ::write(fd, pid.data(), pid.size());
+            struct stat st {};
+            ::fstat(fd, &st);
+            state->dev = st.st_dev;
+            state->ino = st.st_ino;
+            state->armed = true;
+            try {
+                state->keep_alive = std::thread([s = state.get()] { s->run_keep_alive(); });
+            } catch (const std::system_error&) {
+                // No keep-alive thread: the lock still holds for its 20 s.
+            }
+            return DeviceLock(std::move(state));
+        }
+        if (errno != EEXIST) return weft::fail(LockFailure{os_error_text(errno)});
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && is_stale(st) && take_over_stale(path, st)) continue;
+        if (std::chrono::steady_clock::now() - start >= timeout) return weft::fail(LockFailure{});
+        std::this_thread::sleep_for(lock_pause);
+    }
+}
+
+}  // namespace tavro::signin
