@@ -51,3 +51,39 @@ TEST(Dispatcher, ArgumentErrorsUseTheFrameworkTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window commands are spawned: they answer from a runtime worker, never on the calling thread.
+// Their address checks come before any window is touched, so a headless application shows them.
+TEST(Dispatcher, WindowCommandsAnswerFromTheRuntime) {
+    auto app = weft::make_headless_app(weft::Context{});
+    const std::string host = "panel.tavro.test";
+    const std::pair<weft::Json, std::string> open_cases[] = {
+        {{{"url", 5}},
+         "err:invalid args `url` for command `tavro_open_window`: invalid type: integer `5`, expected a string"},
+        {{{"label", "x"}},
+         "err:invalid args `url` for command `tavro_open_window`: command tavro_open_window missing required key url"},
+        {{{"url", "https://" + host + "/"}, {"width", "x"}},
+         "err:invalid args `width` for command `tavro_open_window`: invalid type: string \"x\", expected f64"},
+        {{{"url", "https://" + host + "/"}, {"label", 7}},
+         "err:invalid args `label` for command `tavro_open_window`: invalid type: integer `7`, expected a string"},
+        {{{"url", "not an address"}}, "err:tavro_open_window: bad address"},
+        {{{"url", "http://" + host + "/app/x"}}, "err:tavro_open_window: foreign host refused"},
+        {{{"url", "https://foreign.example.test/app/x"}}, "err:tavro_open_window: foreign host refused"},
+        {{{"url", "mailto:a@" + host}}, "err:tavro_open_window: foreign host refused"},
+    };
+    for (const auto& [payload, text] : open_cases) {
+        auto c = call("tavro_open_window", payload, app);
+        EXPECT_TRUE(c.handled);
+        EXPECT_EQ(c.box->wait(), text) << payload.dump();
+        EXPECT_NE(c.box->thread(), std::this_thread::get_id());
+    }
+    auto ctl = call("tavro_window_ctl", {{"op", "size"}}, app);
+    EXPECT_TRUE(ctl.handled);
+    EXPECT_EQ(ctl.box->wait(),
+              "err:invalid args `window` for command `tavro_window_ctl`: the caller is not a webview window");
+    EXPECT_NE(ctl.box->thread(), std::this_thread::get_id());
+}
+
+}  // namespace
