@@ -9,6 +9,7 @@ import json
 import os
 import signal
 import subprocess
+import sys
 import time
 import urllib.error
 import urllib.request
@@ -208,6 +209,20 @@ def stop_program(proc, timeout=5):
     except (ProcessLookupError, PermissionError):
         pass
     return proc.returncode
+
+
+def _excepthook(kind, value, tb):
+    # A failing test shows what the programs it started wrote.
+    sys.__excepthook__(kind, value, tb)
+    for proc in _started:
+        try:
+            tail = read_log(proc)[-4000:]
+        except OSError:
+            continue
+        sys.stderr.write("--- %s (exit %s), end of stderr ---\n%s\n" % (proc.log_path, proc.poll(), tail))
+
+
+sys.excepthook = _excepthook
 
 
 @atexit.register
