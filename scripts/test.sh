@@ -15,10 +15,6 @@ BUILD_DIR=$build bash "$repo/scripts/build.sh" "${cmake_args[@]}"
 built=$(date +%s)
 echo "test.sh: set-up and build took $((built - start)) s"
 
-set +e
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 300 \
+# ctest's own summary stays the last line of the run.
+exec ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 300 \
   "${ctest_args[@]}"
-rc=$?
-set -e
-echo "test.sh: tests took $(($(date +%s) - built)) s"
-exit $rc
