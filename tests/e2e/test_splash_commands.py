@@ -23,8 +23,8 @@ def main():
     # -> the panel host on port 8443, which alone may report ready. The manual page shows its
     # window through the gate at 0.5 s and opens a panel window.
     port = "https://panel.tavro.test:8443/setup/commands.html?role=port"
-    acl = "https://foreign.example.test/setup/commands.html?role=acl&next=" + q(port)
-    other = "https://sub.tavro.test/setup/commands.html?role=other&next=" + q(acl)
+    acl = "https://foreign.example.test/setup/commands.html?role=acl&nextAfter=1500&next=" + q(port)
+    other = "https://sub.tavro.test/setup/commands.html?role=other&nextAfter=1500&next=" + q(acl)
     panel = "https://panel.tavro.test/setup/commands.html?role=panel"
     start = ("https://panel.tavro.test/setup/manual.html?gate=500&open=%s&next=%s&nextAfter=3000"
              % (q(panel), q(other)))
@@ -53,10 +53,11 @@ def main():
     got = by_role["port"]
     assert got["ready"] == got["gate_open"] == got["gate_show"] == {"ok": True, "value": None}, got
 
-    # Only the report from the port-8443 page counted: the closer ran after it.
+    # Only the report from the port-8443 page (at about 6 s) counted: the refused ones (the
+    # other host's at about 3 s) left the flag alone.
     log = t.wait_log(proc, "splash: closed after ", 20)
     ms, reason = h.splash_log_ms(log)
-    assert reason == "page ready" and ms >= 3000, log
+    assert reason == "page ready" and ms >= 5500, log
     print("ok")
 
 
