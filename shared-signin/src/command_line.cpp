@@ -4,7 +4,7 @@
 
 #include "shared_signin/signin.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 void print(std::FILE* stream, const std::string& line) {
@@ -35,4 +35,4 @@ std::optional<int> run_command_line_mode(const SigninConfig& config, const std::
     return 0;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

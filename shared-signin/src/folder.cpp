@@ -9,7 +9,7 @@
 #include "shared_signin/folder.hpp"
 #include "shared_signin/text.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 std::optional<std::string> env_nonempty(const char* name) {
@@ -64,4 +64,4 @@ weft::Status ensure_signin_folder(const std::filesystem::path& folder) {
     return {};
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -1,7 +1,7 @@
 // The start-up hand-off: a stored record becomes a fresh web session for the main window.
 #include "shared_signin/signin.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 HandoffOutcome run_handoff(const SigninCtx& ctx, std::string_view start_url, std::atomic<std::int64_t>& last_seen) {
     // Before the lock: the watcher then reacts only to sign-outs after this point.
@@ -51,4 +51,4 @@ std::string start_handoff(const SigninConfig& config, const std::string& start_u
     return start_url;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -14,7 +14,7 @@
 
 #include "shared_signin/folder.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 struct DeviceLock::State {
     std::filesystem::path path;
@@ -166,4 +166,4 @@ weft::Result<DeviceLock, LockFailure> acquire_device_lock(const std::filesystem:
     }
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

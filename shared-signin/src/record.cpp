@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 bool is_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -136,4 +136,4 @@ std::optional<SharedRecord> parse_record(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -5,7 +5,7 @@
 #include "shared_signin/signin.hpp"
 #include "shared_signin/text.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 SigninCtx make_signin_ctx(const SigninConfig& config) {
     return SigninCtx{CredentialIds{config.service, "shared"}, signin_http_client(), signin_dir(),
@@ -26,4 +26,4 @@ void signin_log(std::string_view message) {
     std::fflush(stderr);
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -1,7 +1,7 @@
 // Sign-out of every shell of the user.
 #include "shared_signin/signin.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 weft::Result<bool, SigninError> shared_signout(const SigninCtx& ctx) {
     auto lock = acquire_device_lock(ctx.folder, ctx.lock_timeout);
@@ -16,4 +16,4 @@ weft::Result<bool, SigninError> shared_signout(const SigninCtx& ctx) {
     return record != nullptr;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

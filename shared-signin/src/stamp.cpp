@@ -11,7 +11,7 @@
 #include "shared_signin/record.hpp"
 #include "shared_signin/text.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 std::optional<std::string> read_whole(const std::filesystem::path& file) {
@@ -82,4 +82,4 @@ void write_signed_out_at(const std::filesystem::path& folder) {
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -8,7 +8,7 @@
 
 #include <libsecret/secret.h>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 // Cancels the store call when it runs past its bound, so a frozen daemon never holds us for
@@ -169,4 +169,4 @@ std::optional<StoreError> delete_shared_record(const CredentialIds& ids) {
     return failure;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -2,7 +2,7 @@
 #include "shared_signin/signin.hpp"
 #include "shared_signin/text.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 bool blank(const std::string& text) {
@@ -64,4 +64,4 @@ TaskResult signin_forget_task(const SigninCtx& ctx) {
     return *result;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

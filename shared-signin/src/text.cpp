@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 // Decodes one code point at `i`; answers its length (0 when the bytes are not UTF-8).
@@ -69,4 +69,4 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

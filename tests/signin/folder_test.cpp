@@ -6,7 +6,7 @@
 
 #include "helpers.hpp"
 
-namespace ts = tavro::signin;
+namespace ts = tavro::shared_signin;
 using namespace signin_test;
 
 namespace {

@@ -19,7 +19,7 @@ namespace signin_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-namespace ts = tavro::signin;
+namespace ts = tavro::shared_signin;
 
 inline const std::string base = TAVRO_SIGNIN_TEST_BASE;
 

@@ -7,7 +7,7 @@
 
 #include "helpers.hpp"
 
-namespace ts = tavro::signin;
+namespace ts = tavro::shared_signin;
 using namespace signin_test;
 using namespace std::chrono_literals;
 

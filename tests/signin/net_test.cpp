@@ -1,7 +1,7 @@
 // The web exchanges against the test server's stand-in of the web service.
 #include "helpers.hpp"
 
-namespace ts = tavro::signin;
+namespace ts = tavro::shared_signin;
 using namespace signin_test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

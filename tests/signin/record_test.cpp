@@ -1,7 +1,7 @@
 // The record's rules, its fixed JSON form and the lenient reader.
 #include "helpers.hpp"
 
-namespace ts = tavro::signin;
+namespace ts = tavro::shared_signin;
 using signin_test::token;
 
 TEST(Record, UserIdAndTokenBounds) {

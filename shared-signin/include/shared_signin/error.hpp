@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 // The failure of one exchange with the web service.
 enum class NetError {
@@ -33,4 +33,4 @@ private:
     std::string word_;
 };
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

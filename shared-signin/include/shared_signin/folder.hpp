@@ -10,7 +10,7 @@
 
 #include <weft/result.hpp>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 // TAVRO_SIGNIN_DIR, else XDG_RUNTIME_DIR, else the temporary folder, joined with
 // "tavro-signin-" and eight hex digits of the FNV-1a hash of HOME. Not created here.
@@ -62,4 +62,4 @@ std::int64_t next_stamp(std::int64_t old, std::int64_t now);
 // Raises the stamp by the rule above; failures are ignored. Only under the device lock.
 void write_signed_out_at(const std::filesystem::path& folder);
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

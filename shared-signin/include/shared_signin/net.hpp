@@ -12,7 +12,7 @@
 
 #include "shared_signin/error.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 struct HttpReply {
     long status = 0;
@@ -77,4 +77,4 @@ std::string normalize_next(std::string_view address);
 // base + "/api/sso/session?ticket=" + enc(ticket) + "&next=" + enc(next).
 std::string session_url(std::string_view base, std::string_view ticket, std::string_view next);
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 struct SharedRecord {
     std::uint8_t v = 1;
@@ -36,4 +36,4 @@ bool is_token_text(std::string_view text);
 // Milliseconds since 1970-01-01 00:00 UTC; 0 before that.
 std::int64_t now_unix_ms();
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

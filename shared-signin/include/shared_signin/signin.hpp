@@ -19,7 +19,7 @@
 #include "shared_signin/record.hpp"
 #include "shared_signin/store.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 // What a shell shares with every other shell of the platform: the credential-store service name
 // and the web service's base address ("https://" and the panel host, no path).
@@ -69,4 +69,4 @@ TaskResult signin_forget_task(const SigninCtx& ctx);
 // Runs a command-line mode when one applies, printing its line; answers its exit code, or nothing.
 std::optional<int> run_command_line_mode(const SigninConfig& config, const std::vector<std::string>& args);
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

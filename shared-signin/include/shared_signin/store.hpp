@@ -13,7 +13,7 @@
 
 #include "shared_signin/record.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 struct CredentialIds {
     std::string service;
@@ -39,4 +39,4 @@ std::variant<std::optional<std::string>, StoreError> read_secret_text(const Cred
 // The bound of each store call.
 inline constexpr std::chrono::milliseconds store_call_bound{5000};
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 bool is_valid_utf8(std::string_view text);
 
 // Trims Unicode white space at both ends; `text` must be valid UTF-8.
 std::string_view trim_unicode_space(std::string_view text);
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

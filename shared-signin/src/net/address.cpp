@@ -2,7 +2,7 @@
 #include "shared_signin/net.hpp"
 #include "shared_signin/text.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 
 std::string percent_encode(std::string_view text) {
     static const char hex[] = "0123456789ABCDEF";
@@ -43,4 +43,4 @@ std::string session_url(std::string_view base, std::string_view ticket, std::str
     return std::string(base) + "/api/sso/session?ticket=" + percent_encode(ticket) + "&next=" + percent_encode(next);
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

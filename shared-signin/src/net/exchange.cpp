@@ -1,7 +1,7 @@
 // The four requests to the web service and the reply reader.
 #include "shared_signin/net.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 using Json = nlohmann::json;
@@ -90,4 +90,4 @@ void logout_everywhere(const HttpClient& client, std::string_view base, const st
     (void)client.post(endpoint(base, "/api/auth/logout"), {}, compact(body));
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin

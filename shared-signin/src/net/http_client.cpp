@@ -6,7 +6,7 @@
 
 #include "shared_signin/net.hpp"
 
-namespace tavro::signin {
+namespace tavro::shared_signin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,4 +123,4 @@ std::optional<HttpReply> HttpClient::post(const std::string& url, const std::vec
     return reply;
 }
 
-}  // namespace tavro::signin
+}  // namespace tavro::shared_signin
