@@ -6,6 +6,7 @@
 #include "main/splash.hpp"
 #include "main/tts.hpp"
 #include "main/windows.hpp"
+#include "signin/signin.hpp"
 
 namespace tavro {
 
@@ -23,11 +24,11 @@ constexpr std::array<CommandRow, 76> kTable{{
     {"tts_speak", tts_speak_arm},
     {"tts_stop", tts_stop_arm},
     {"tts_available", tts_available_arm},
-    {"tavro_signin_state", nullptr},
-    {"tavro_signin_mint", nullptr},
-    {"tavro_signin_share", nullptr},
-    {"tavro_signin_forget", nullptr},
-    {"tavro_signin_forget_here", nullptr},
+    {"tavro_signin_state", signin::tavro_signin_state},
+    {"tavro_signin_mint", signin::tavro_signin_mint},
+    {"tavro_signin_share", signin::tavro_signin_share},
+    {"tavro_signin_forget", signin::tavro_signin_forget},
+    {"tavro_signin_forget_here", signin::tavro_signin_forget_here},
     {"fm_roots", nullptr},
     {"fm_list", nullptr},
     {"fm_search", nullptr},
