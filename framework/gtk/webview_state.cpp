@@ -29,10 +29,11 @@ LoadState& load_state(WindowImpl& w) {
     return *s;
 }
 
-void commit(WindowImpl& w, const char* uri) {
+// WebKit's own error page carries the failed address but none of its content: it counts as no origin.
+void commit(WindowImpl& w, const char* uri, bool error_page) {
     auto& p = w.page;
     p.address = uri ? uri : "";
-    p.parsed = tavro::url::parse(p.address);
+    p.parsed = error_page ? std::nullopt : tavro::url::parse(p.address);
     p.local = p.parsed && p.parsed->scheme() == "weft" && p.parsed->host() == std::string_view("localhost");
     p.provisional = false;
     p.document++;
@@ -55,7 +56,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             s.tls_flags = GTlsCertificateFlags(0);
             break;
         case WEBKIT_LOAD_REDIRECTED: break;
-        case WEBKIT_LOAD_COMMITTED: commit(w, webkit_web_view_get_uri(view)); break;
+        case WEBKIT_LOAD_COMMITTED: commit(w, webkit_web_view_get_uri(view), s.quiet); break;
         case WEBKIT_LOAD_FINISHED: {
             w.page.provisional = false;
             if (s.quiet) {
@@ -100,8 +101,10 @@ gboolean check_uri(gpointer data) {
     if (!w || w->closed || w->page.provisional || w->page.uri_check != c->seq) return G_SOURCE_REMOVE;
     const char* uri = webkit_web_view_get_uri(w->webview);
     auto parsed = tavro::url::parse(uri ? uri : "");
-    if (parsed && w->page.parsed && parsed->origin() == w->page.parsed->origin() &&
-        parsed->scheme() == w->page.parsed->scheme()) {
+    // Same scheme, host and port (the origin of a non-special scheme such as ours is opaque).
+    const auto& now = w->page.parsed;
+    if (parsed && now && parsed->scheme() == now->scheme() && parsed->host() == now->host() &&
+        parsed->port() == now->port()) {
         w->page.address = uri;
         w->page.parsed = std::move(parsed);
     }

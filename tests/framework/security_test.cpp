@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "fixture.hpp"
 
@@ -113,5 +114,29 @@ weft.core.invoke('echo', { v: 'real' }).then((v) => report('real', v), (e) => re
         EXPECT_EQ(value_of(reports, "sandboxed"),
                   R"({"api":"undefined","bridge":"undefined","handler":false,"parent":"blocked"})");
         EXPECT_EQ(echo_calls.load(), 1);
+    });
+}
+
+TEST(Security, CommittedAddressFollowsSameDocumentChangesOnly) {
+    if (!have_test_server()) GTEST_SKIP() << "needs the test namespace and HTTPS server";
+    Reports reports;
+    auto ctx = make_context({}, reports, {"echo"});
+    auto recording = [&reports](weft::Request&& req) {
+        if (auto v = weft::arg_string(req, "v")) reports.add("echo", *v);
+        return echo_handler(std::move(req));
+    };
+    run_app(std::move(ctx), recording, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = std::string("https://") + panel_host + "/fw/provisional.html";
+        auto w = app.build_window(spec);
+        ASSERT_TRUE(w.has_value());
+        const std::string pushed = std::string("https://") + panel_host + "/fw/pushed.html";
+        EXPECT_EQ(value_of(reports, "pushed"), pushed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(w->url().value_or(""), pushed);
+        // While the foreign load hangs, the page that is still shown keeps its grant.
+        EXPECT_EQ(reports.wait("echo", 2), (std::vector<std::string>{"during", "answered:during"}));
+        EXPECT_EQ(w->url().value_or(""), pushed);
     });
 }
