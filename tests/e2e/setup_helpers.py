@@ -14,12 +14,15 @@ PAGES = os.path.join(t.REPO, "tests", "e2e", "pages", "setup")
 SHOTS = os.path.join(t.TEST_DIR, "shots") if t.TEST_DIR else ""
 
 
-def page(name, **subst):
-    """The text of pages/setup/NAME with each @KEY@ replaced by the JSON of its value."""
+def page(name, raw=None, **subst):
+    """The text of pages/setup/NAME with each @KEY@ replaced by the JSON of its value (by the
+    text itself for the keys of raw)."""
     with open(os.path.join(PAGES, name), encoding="utf-8") as f:
         text = f.read()
     for k, v in subst.items():
         text = text.replace("@%s@" % k, json.dumps(v))
+    for k, v in (raw or {}).items():
+        text = text.replace("@%s@" % k, v)
     return text
 
 
