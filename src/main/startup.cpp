@@ -96,7 +96,8 @@ std::string choose_start_url(const std::vector<std::string>& args) {
 
 int app_main(int argc, char** argv) {
     weft::Context context = build_context_on_own_thread();
-    platform::set_app_identity(context.config.identifier);
+    const std::string identifier = context.config.identifier;
+    platform::set_program_name(identifier);
 
     std::vector<std::string> args(argv, argv + argc);
     signin::signin_command_line(args);  // ends the process when a sign-in mode applies
@@ -108,7 +109,10 @@ int app_main(int argc, char** argv) {
     std::string title = app_display_title();
     SetupCaptures captures{std::move(title), std::move(start_url)};
     auto ran = weft::Builder()
-                   .setup([captures = std::move(captures)](weft::App& app) { return app_setup(app, captures); })
+                   .setup([captures = std::move(captures), identifier](weft::App& app) {
+                       platform::set_window_class(identifier);
+                       return app_setup(app, captures);
+                   })
                    .invoke_handler(invoke_handler)
                    .run(std::move(context));
     if (!ran) die("error while running tavro desktop shell: " + ran.error(), 1);

@@ -5,9 +5,8 @@
 
 namespace tavro::platform {
 
-void set_app_identity(const std::string& identifier) {
-    g_set_prgname(identifier.c_str());
-    gdk_set_program_class(identifier.c_str());
-}
+void set_program_name(const std::string& identifier) { g_set_prgname(identifier.c_str()); }
+
+void set_window_class(const std::string& identifier) { gdk_set_program_class(identifier.c_str()); }
 
 }  // namespace tavro::platform

@@ -30,10 +30,14 @@ def children_env(pid):
 
 
 def window_named(name, timeout=40):
+    """Waits for a top-level window with that title; windows carry the application's identifier
+    as their class (name and class)."""
+    line = '"%s": ("io.tavro.desktop.pixel-atelier" "io.tavro.desktop.pixel-atelier")' % name
+
     def find():
-        r = subprocess.run(["xdotool", "search", "--name", "^%s$" % name], capture_output=True, text=True)
-        return r.stdout.split()
-    return t.wait_until(find, timeout=timeout, what="a window named %r" % name)
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        return line in tree
+    return t.wait_until(find, timeout=timeout, what="a window %s" % line)
 
 
 # The first argument on the panel host is opened as it is given; later arguments are not read.
