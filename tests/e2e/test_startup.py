@@ -73,4 +73,10 @@ for arg in ("https://foreign.example.test/windows/start.html", "http://%s/window
     time.sleep(0.2)
 
 assert len(t.reports("start")) == 1, t.reports("start")
+
+# A framework that cannot run the application ends the process with one line.
+proc = t.start_program([], env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+assert proc.wait(timeout=30) == 1, proc.returncode
+log = t.read_log(proc)
+assert log.startswith("error while running tavro desktop shell: ") and log.count("\n") == 1, log
 print("ok")
