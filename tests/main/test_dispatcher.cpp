@@ -1,5 +1,6 @@
-#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,43 @@ namespace {
 using tavro::test::call;
 
 TEST(Dispatcher, TableHoldsTheCommandsInOrder) {
+    const std::vector<std::string_view> expect = {
+        "tavro_open_app_window", "tavro_open_window", "tavro_window_ctl", "tavro_gate_open", "tavro_gate_show",
+        "tavro_app_ready", "tts_speak", "tts_stop", "tts_available", "tavro_signin_state", "tavro_signin_mint",
+        "tavro_signin_share", "tavro_signin_forget", "tavro_signin_forget_here", "fm_roots", "fm_list",
+        "fm_search", "fm_preview", "fm_open", "fm_new_file", "fm_mkdir", "fm_trash", "fm_rename", "fm_move",
+        "fm_copy", "fm_props", "pty_shells", "pty_spawn", "pty_write", "pty_resize", "pty_kill",
+        "sysmon_snapshot", "sysmon_processes", "sysmon_kill", "sysmon_priority", "sysmon_services",
+        "sysmon_startup", "sysmon_app_windows", "sysmon_run", "sysmon_gpus", "status", "usb_scan", "schedule",
+        "schedule_add", "schedule_remove", "exclusions", "exclusion_add", "exclusion_remove", "history",
+        "download_check", "net_inspect", "shield_folders", "shield_add", "shield_remove", "rt_protect",
+        "fw_rules", "fw_set_rule", "av_update", "av_scan", "av_quarantine", "av_quarantine_list",
+        "av_quarantine_restore", "av_quarantine_delete", "tavro_rd_start", "tavro_rd_set_password",
+        "tavro_rd_new_password", "tavro_rd_info", "tavro_dorvel_begin", "tavro_dorvel_chunk",
+        "tavro_dorvel_cancel", "tavro_dorvel_launch", "tavro_dorvel_installed", "tavro_dorvel_install",
+        "tavro_update_begin", "tavro_update_chunk", "tavro_update_install",
+    };
     auto table = tavro::dispatch_table();
-    ASSERT_EQ(table.size(), 76u);
-    std::set<std::string_view> names;
-    for (const auto& row : table) names.insert(row.name);
-    EXPECT_EQ(names.size(), 76u);
-    EXPECT_EQ(table.front().name, "tavro_open_app_window");
-    EXPECT_EQ(table[6].name, "tts_speak");
-    EXPECT_EQ(table[15].name, "fm_list");
-    EXPECT_EQ(table[40].name, "status");
-    EXPECT_EQ(table.back().name, "tavro_update_install");
+    ASSERT_EQ(table.size(), expect.size());
+    for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_EQ(table[i].name, expect[i]) << i;
+    // The two gate commands share one arm.
+    EXPECT_EQ(table[3].arm, table[4].arm);
 }
 
 TEST(Dispatcher, NamesMatchExactly) {
-    // Near misses of a command that has an arm, and a command whose group is not built.
-    for (const char* name : {"TTS_STOP", "Tts_stop", "tts_stop ", " tts_stop", "tts_sto", "tts_stopp", "", "fm_list",
-                             "FM_LIST", "fm_list ", "fm_lis", "tulk_devtools", "plugin:window|close"}) {
+    // Near misses of names in the table are never handled.
+    for (const char* name : {"TTS_STOP", "Tts_stop", "tts_stop ", " tts_stop", "tts_sto", "tts_stopp", "", "FM_LIST",
+                             "fm_list ", "fm_lis", "tulk_devtools", "plugin:window|close"}) {
         auto c = call(name, weft::Json::object());
         EXPECT_FALSE(c.handled) << '"' << name << '"';
         EXPECT_EQ(c.answer, "") << '"' << name << '"';  // left for the framework's not-found text
+    }
+    // Nor is a name whose group has no arm in this build.
+    for (const auto& row : tavro::dispatch_table()) {
+        if (row.arm != nullptr) continue;
+        auto c = call(std::string(row.name), weft::Json::object());
+        EXPECT_FALSE(c.handled) << row.name;
+        EXPECT_EQ(c.answer, "") << row.name;
     }
 }
 
