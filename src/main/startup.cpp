@@ -35,6 +35,7 @@ struct ContextJob {
 
 void* build_context(void* arg) {
     auto* job = static_cast<ContextJob*>(arg);
+    pthread_setname_np(pthread_self(), "gen-app-context");
     try {
         job->context.emplace(build_app_context(assets::make_asset_table()));
     } catch (const std::exception& e) {
@@ -62,7 +63,6 @@ weft::Context build_context_on_own_thread() {
     int rc = pthread_create(&thread, &attr, build_context, &job);
     pthread_attr_destroy(&attr);
     if (rc != 0) die("unable to create thread with 8MiB stack: " + platform::os_error_text(rc), 1);
-    pthread_setname_np(thread, "gen-app-context");
     pthread_join(thread, nullptr);
     if (job.failed || !job.context) {
         std::string line = "the generated application context failed during its creation";
