@@ -12,6 +12,22 @@
 #include <shared_signin/signin.hpp>
 
 namespace tavro::signin {
+namespace {
+
+// Runs the check at once when the main window gains the focus; on the event-loop thread, where
+// the window's operations run directly.
+void signin_focus_listener(const weft::WindowEvent& event, weft::WebviewWindow& main, const std::string& start_url) {
+    if (event.kind != weft::WindowEvent::Kind::Focused || !event.focused) return;
+    (void)on_signed_out_elsewhere(main, start_url);
+}
+
+void shared_signin_watcher(weft::WebviewWindow main, const std::string& start_url) {
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    } while (on_signed_out_elsewhere(main, start_url));
+}
+
+}  // namespace
 
 bool on_signed_out_elsewhere(weft::WebviewWindow& main, const std::string& start_url) {
     auto stamp = shared_signin::read_signed_out_at(shared_signin::signin_dir());
@@ -28,22 +44,16 @@ void add_focus_check(weft::WebviewWindow main, std::string start_url) {
     // A weak handle: the listener lives in the window and must not keep it alive.
     std::weak_ptr<weft::WindowImpl> window = main.impl();
     main.on_window_event([window, start_url = std::move(start_url)](const weft::WindowEvent& event) {
-        if (event.kind != weft::WindowEvent::Kind::Focused || !event.focused) return;
-        auto impl = window.lock();
-        if (!impl) return;
-        // On the event-loop thread: the window's operations run at once here.
-        weft::WebviewWindow w(std::move(impl));
-        (void)on_signed_out_elsewhere(w, start_url);
+        if (auto impl = window.lock()) {
+            weft::WebviewWindow w(std::move(impl));
+            signin_focus_listener(event, w, start_url);
+        }
     });
 }
 
 void start_watcher(weft::WebviewWindow main, std::string start_url) {
     try {
-        std::thread([main = std::move(main), start_url = std::move(start_url)]() mutable {
-            do {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            } while (on_signed_out_elsewhere(main, start_url));
-        }).detach();
+        std::thread(shared_signin_watcher, std::move(main), std::move(start_url)).detach();
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "[tavro-signin] watcher: cannot start its thread: %s\n", e.what());
         std::abort();

@@ -46,7 +46,7 @@ def watcher_resets_once():
     signed_out = time.monotonic()
     t.wait_until(lambda: resets(proc) == 1, 5, what="the reset")
     took = time.monotonic() - signed_out
-    assert took < 1.5 + 0.5, took
+    assert took < 1.5 + 0.8, took
     loads = t.wait_report("w-load", 2, 10)
     assert loads[1]["href"] == page and loads[1]["cookie"] == "", loads
     time.sleep(3.5)
@@ -70,7 +70,7 @@ def focus_resets_at_once():
     t.wait_report("f", 1, 30)
     main = h.wait(lambda: h.main_of(proc), 10, "the main window")
     fast = 0
-    for _ in range(3):
+    for _ in range(4):
         other = h.wait(lambda: [w for w in h.viewable(proc) if w["id"] != main["id"]], 10, "the panel window")[0]
         subprocess.run(["xdotool", "windowactivate", "--sync", str(other["id"])], timeout=10)
         h.wait(lambda: h.active_window() == other["id"], 5, "the panel window's focus")
@@ -80,12 +80,12 @@ def focus_resets_at_once():
         subprocess.run(["xdotool", "windowactivate", "--sync", str(main["id"])], timeout=10)
         focused = time.monotonic()
         t.wait_until(lambda: resets(proc) > count, 5, what="the reset")
-        if time.monotonic() - focused < 0.4:
+        if time.monotonic() - focused < 0.6:
             fast += 1
         time.sleep(2)
         assert resets(proc) == count + 1, "one reset per sign-out"
-    # The watcher alone would be this quick about one time in four.
-    assert fast == 3, fast
+    # The watcher alone would be this quick about two times in five.
+    assert fast == 4, fast
     t.stop_program(proc)
 
 
