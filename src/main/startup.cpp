@@ -67,6 +67,8 @@ weft::Context build_context_on_own_thread() {
     if (job.failed || !job.context) {
         std::string line = "the generated application context failed during its creation";
         if (!job.failure.empty()) line += ": " + job.failure;
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';  // one line
         die(line, 101);
     }
     return std::move(*job.context);
