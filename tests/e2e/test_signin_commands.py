@@ -110,6 +110,23 @@ def forget_here_resets_only_once():
     t.stop_program(proc)
 
 
+def forget_here_fails():
+    # Another shell holds the lock: the error reaches the page, which stays as it was.
+    t.reset()
+    path = s.hold_lock()
+    main = steps_url("panel.tavro.test", "fails", [["cookie", {}], ["tavro_signin_forget_here", {}]], ready="1")
+    proc = s.start([main])
+    before = len(app_loads())
+    got = results("fails")
+    assert got[1] == err("busy"), got
+    log = t.wait_log(proc, "[tavro-signin] forget: busy\n", 5)
+    assert "clears its cookies" not in log, log
+    time.sleep(1)
+    assert len(app_loads()) == before and len(t.reports("fails-load")) == 1, "no navigation"
+    os.unlink(path)
+    t.stop_program(proc)
+
+
 def shared_off():
     t.reset()
     s.store_record("user-off", "O" * 40)
@@ -134,6 +151,7 @@ def shared_off():
 def main():
     shared_on()
     forget_here_resets_only_once()
+    forget_here_fails()
     shared_off()
     print("ok")
 
