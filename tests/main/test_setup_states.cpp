@@ -49,4 +49,15 @@ TEST(SetupStates, PixelAtelierBuildRegistersTheSlotsAndTheSuiteOnly) {
     EXPECT_FALSE(app.try_state<tavro::SystemMonitorState>());
 }
 
+TEST(SetupStates, AnHttpStartAddressThatDoesNotParseStopsSetup) {
+    setenv("TAVRO_SHARED_SIGNIN", "0", 1);
+    auto app = weft::make_headless_app(weft::Context{});
+    testing::internal::CaptureStderr();
+    auto status = tavro::app_setup(app, {"Pixel Atelier", "https://[bad/app/pixel-atelier"});
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "invalid start address");
+    EXPECT_TRUE(app.try_state<tavro::UpdateSlot>());  // registered before any window
+}
+
 }  // namespace
