@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app_impl.hpp"
+#include "json_read.hpp"
 #include "main_thread.hpp"
 #include "window_impl.hpp"
 
@@ -96,9 +97,9 @@ Result<std::variant<Json, Bytes>> read_payload(std::string_view body, std::strin
         g_free(raw);
         return std::variant<Json, Bytes>(std::move(bytes));
     }
-    Json args = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (args.is_discarded()) return fail("invalid args for command `" + std::string(name) + "`: the arguments are not JSON");
-    return std::variant<Json, Bytes>(std::move(args));
+    auto args = read_json(body);
+    if (!args) return fail("invalid args for command `" + std::string(name) + "`: the arguments are not JSON");
+    return std::variant<Json, Bytes>(std::move(*args));
 }
 
 void dispatch(AppImpl& app, WindowImpl& w, std::string name, std::string_view body, JSCValue* message,
@@ -131,6 +132,20 @@ void dispatch(AppImpl& app, WindowImpl& w, std::string name, std::string_view bo
     }
 }
 
+// The command name, written as a JSON string; plain names skip the JSON reader.
+std::optional<std::string> command_name(std::string_view json) {
+    if (json.size() >= 2 && json.front() == '"' && json.back() == '"') {
+        auto inner = json.substr(1, json.size() - 2);
+        bool plain = true;
+        for (unsigned char c : inner)
+            if (c == '\\' || c == '"' || c < 0x20 || c >= 0x80) plain = false;
+        if (plain) return std::string(inner);
+    }
+    auto parsed = Json::parse(json, nullptr, false);
+    if (!parsed.is_string()) return std::nullopt;
+    return parsed.get<std::string>();
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<WindowImpl*>(data);
     auto app = w->app.lock();
@@ -155,11 +170,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         g_bytes_unref(bytes);  // no key, a stale key or no frame: dropped
         return TRUE;
     }
-    auto cmd = Json::parse(text.substr(id_end + 1, cmd_end - id_end - 1), nullptr, false);
-    if (!cmd.is_string()) {
+    auto name = command_name(text.substr(id_end + 1, cmd_end - id_end - 1));
+    if (!name) {
         reject_now(reply, message, "the command name is not a string");
     } else {
-        dispatch(*app, *w, cmd.get<std::string>(), text.substr(cmd_end + 1), message, reply);
+        dispatch(*app, *w, std::move(*name), text.substr(cmd_end + 1), message, reply);
     }
     g_bytes_unref(bytes);
     return TRUE;

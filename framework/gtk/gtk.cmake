@@ -15,3 +15,10 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/weft_bridge_scripts.cpp
     -P ${WEFT_EMBED}
   DEPENDS ${WEFT_JS}/bridge_world.js ${WEFT_JS}/bridge_main.js ${WEFT_EMBED} VERBATIM)
 set(WEFT_GTK_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/weft_bridge_scripts.cpp)
+
+# simdjson (Debian libsimdjson-dev) reads long arguments quickly; without it nlohmann reads them.
+find_package(simdjson QUIET)
+if(simdjson_FOUND)
+  cmake_language(DEFER CALL target_link_libraries weft_gtk PRIVATE simdjson::simdjson)
+  cmake_language(DEFER CALL target_compile_definitions weft_gtk PRIVATE WEFT_HAVE_SIMDJSON)
+endif()

@@ -26,8 +26,7 @@ struct Waiter {
 
 struct MainState {
     std::mutex mu;
-    std::thread::id main_id;
-    bool has_main = false;
+    std::atomic<std::thread::id> main_id{};  // read on every call; no lock
     bool running = false;
     std::list<std::shared_ptr<Waiter>> waiting;  // posted, not yet finished
 };
@@ -59,10 +58,7 @@ void free_posted(gpointer data) { delete static_cast<Posted*>(data); }
 }  // namespace
 
 void claim_main_thread() {
-    auto& s = state();
-    std::lock_guard lock(s.mu);
-    s.main_id = std::this_thread::get_id();
-    s.has_main = true;
+    state().main_id = std::this_thread::get_id();
 }
 
 void set_loop_running(bool running) {
@@ -96,9 +92,8 @@ void post_to_main(std::function<void()> fn) {
 namespace weft {
 
 bool on_main_thread() {
-    auto& s = gtk::state();
-    std::lock_guard lock(s.mu);
-    return s.has_main && s.main_id == std::this_thread::get_id();
+    const auto id = gtk::state().main_id.load(std::memory_order_relaxed);
+    return id != std::thread::id() && id == std::this_thread::get_id();
 }
 
 Status run_on_main(const std::function<void()>& fn) {

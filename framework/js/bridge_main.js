@@ -16,6 +16,25 @@
   doc.addEventListener('weft-key', takeKey, true);
   doc.dispatchEvent(new CustomEvent('weft-hello'));
 
+  // One event object carries every call: re-initialising it is much cheaper than a new event,
+  // whose wrapper the other world would have to make again. A call made while one is being
+  // dispatched (from a listener) gets an event of its own.
+  const callEvent = new CustomEvent('weft-call');
+  let sending = false;
+  const send = (detail) => {
+    if (sending) {
+      doc.dispatchEvent(new CustomEvent('weft-call', { detail }));
+      return;
+    }
+    sending = true;
+    try {
+      callEvent.initCustomEvent('weft-call', false, false, detail);
+      doc.dispatchEvent(callEvent);
+    } finally {
+      sending = false;
+    }
+  };
+
   const pending = new Map();
   let nextId = 1;
 
@@ -43,9 +62,7 @@
     }
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    doc.dispatchEvent(new CustomEvent('weft-call', {
-      detail: prefix + id + '\n' + JSON.stringify(String(cmd)) + '\n' + body,
-    }));
+    send(prefix + id + '\n' + JSON.stringify(String(cmd)) + '\n' + body);
   });
 
   // An answer: id, then "o" or "e" and the JSON value. A rejection's value is the error text.

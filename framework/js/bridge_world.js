@@ -15,9 +15,23 @@
   // Registers the key as the committed document's; native drops every message without it.
   native.postMessage('K' + key);
 
+  // Answers reuse one event object (see the main-world half), unless one is being dispatched.
+  const answerEvent = new CustomEvent('weft-answer');
+  let answering = false;
   const answer = (id, text) => {
-    if (typeof text === 'string')
-      doc.dispatchEvent(new CustomEvent('weft-answer', { detail: prefix + id + '\n' + text }));
+    if (typeof text !== 'string') return;
+    const detail = prefix + id + '\n' + text;
+    if (answering) {
+      doc.dispatchEvent(new CustomEvent('weft-answer', { detail }));
+      return;
+    }
+    answering = true;
+    try {
+      answerEvent.initCustomEvent('weft-answer', false, false, detail);
+      doc.dispatchEvent(answerEvent);
+    } finally {
+      answering = false;
+    }
   };
 
   // A call: key, id, the command as JSON text, then the arguments (JSON text, or "B" + base64).
