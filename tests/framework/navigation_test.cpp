@@ -43,6 +43,15 @@ struct Completions {
         });
         return out;
     }
+    // Waits for a successful result after `from` (the page that follows has loaded).
+    bool success(std::size_t from) {
+        std::unique_lock lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] {
+            for (std::size_t i = from; i < seen.size(); ++i)
+                if (seen[i].success) return true;
+            return false;
+        });
+    }
     std::size_t count() {
         std::lock_guard lock(mu);
         return seen.size();
@@ -80,10 +89,12 @@ TEST(Navigation, StatusTableAgainstTheTestServer) {
     Reports reports;
     auto ctx = make_context({{"/start.html", "start"}}, reports, {});
     run_app(std::move(ctx), nullptr, [&](weft::App& app) {
-        auto w = app.build_window(spec_for("main", weft::app_url("start.html")));
+        auto w = app.build_window(spec_for("main", ""));
         ASSERT_TRUE(w.has_value());
         Completions done;
         done.attach(*w, false);
+        ASSERT_TRUE(w->navigate(weft::app_url("start.html")).has_value());
+        ASSERT_TRUE(done.success(0));
 
         // A load cut short by another navigation is cancelled (14).
         std::size_t from = done.count();
@@ -93,6 +104,7 @@ TEST(Navigation, StatusTableAgainstTheTestServer) {
         auto cancelled = done.failure(from);
         ASSERT_TRUE(cancelled.has_value());
         EXPECT_EQ(cancelled->web_error_status, 14);
+        ASSERT_TRUE(done.success(from));
 
         // A refused connection cannot connect (12).
         from = done.count();
