@@ -75,6 +75,7 @@ Status WebviewWindow::hide() { return act(impl_, [](WindowImpl& w) { gtk::hide_w
 
 Status WebviewWindow::set_focus() {
     return act(impl_, [](WindowImpl& w) {
+        if (w.hidden()) gtk::show_window(w);  // presenting maps the window: its webview comes back first
         gtk_window_present_with_time(w.window, GDK_CURRENT_TIME);
         if (w.webview) gtk_widget_grab_focus(GTK_WIDGET(w.webview));
     });
