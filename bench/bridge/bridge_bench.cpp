@@ -1,7 +1,7 @@
 // Page -> native -> page through the weft bridge with every check on, alternated with the same
 // measurement over a bare script-message handler in the page's own world. Timed on the native side:
 //   round trip   10,000 sequential calls; the time between the arrivals of consecutive calls
-//   in flight    10,000 calls with 100 outstanding; calls per second between first and last arrival
+//   in flight    10,000 calls with 100 outstanding; the median over blocks of calls per second
 //   2 MiB text   sequential calls carrying a 2 MiB string argument; MB/s from the arrival intervals
 #include <webkit2/webkit2.h>
 
@@ -26,7 +26,7 @@ constexpr std::size_t big_size = 2 * 1024 * 1024;
 struct Plan {
     int blocks, per_block;
 };
-constexpr Plan plans[3] = {{20, 500}, {10, 1000}, {10, 6}};
+constexpr Plan plans[3] = {{40, 250}, {20, 500}, {10, 6}};
 
 // The same driver for both pages: run(phase) then report done through `send`.
 const char* driver = R"(
@@ -157,7 +157,7 @@ void make_bare_view(weft::App& app) {
 
 struct Samples {
     std::vector<double> intervals_us;  // between consecutive arrivals within a block
-    double busy_s = 0;                 // first to last arrival, summed over blocks
+    std::vector<double> block_rates;   // calls per second of each block, first to last arrival
     std::size_t calls = 0;
 };
 
@@ -181,7 +181,7 @@ void measure(int phase, weft::App& app, Samples (&out)[2]) {
             if (t.size() < 2) continue;
             for (std::size_t i = 1; i < t.size(); ++i)
                 out[side].intervals_us.push_back(std::chrono::duration<double, std::micro>(t[i] - t[i - 1]).count());
-            out[side].busy_s += std::chrono::duration<double>(t.back() - t.front()).count();
+            out[side].block_rates.push_back(double(t.size() - 1) / std::chrono::duration<double>(t.back() - t.front()).count());
             out[side].calls += t.size() - 1;
         }
     }
@@ -205,7 +205,7 @@ void report(weft::App& app) {
         f[s][0] = mean(rtt[s].intervals_us);
         f[s][1] = percentile(rtt[s].intervals_us, 0.5);
         f[s][2] = percentile(rtt[s].intervals_us, 0.99);
-        f[s][3] = double(flight[s].calls) / flight[s].busy_s;
+        f[s][3] = percentile(flight[s].block_rates, 0.5);
         f[s][4] = double(big_size) / 1e6 / (percentile(big[s].intervals_us, 0.5) / 1e6);
         f[s][5] = double(rtt[s].intervals_us.size());
     }
