@@ -1,6 +1,8 @@
 // The command bridge end to end: a real page calls commands and gets exactly the framework's answers.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <thread>
 
 #include "fixture.hpp"
@@ -101,5 +103,63 @@ TEST(Bridge, UngrantedWindowIsRefusedEveryCommand) {
         EXPECT_EQ(reports.wait("echo").at(0), "err:Command echo not allowed by ACL");
         EXPECT_EQ(reports.wait("name").at(0), "err:Command plugin:app|name not allowed by ACL");
         EXPECT_EQ(reports.wait("listen").at(0), "err:Command plugin:event|listen not allowed by ACL");
+    });
+}
+
+TEST(Bridge, BuiltInPluginsAnswer) {
+    Reports reports;
+    const std::string page = caller_page(R"([
+      ["version", "plugin:app|version", {}],
+      ["identifier", "plugin:app|identifier", {}],
+      ["weft_version", "plugin:app|weft_version", {}],
+      ["join", "plugin:path|join", {"paths": ["/a/b", "../c", "d.txt"]}],
+      ["dirname", "plugin:path|dirname", {"path": "/a/b/c.txt"}],
+      ["basename", "plugin:path|basename", {"path": "/a/b/c.txt", "ext": ".txt"}],
+      ["extname", "plugin:path|extname", {"path": "/a/b/c.tar.gz"}],
+      ["normalize", "plugin:path|normalize", {"path": "/a/./b//c/../d/"}],
+      ["is_absolute", "plugin:path|is_absolute", {"path": "a/b"}],
+      ["app_data", "plugin:path|resolve_directory", {"directory": "appData", "path": "x"}],
+      ["no_dir", "plugin:path|resolve_directory", {"directory": "nowhere"}],
+      ["bad_args", "plugin:path|join", {"paths": "not a list"}],
+      ["title_other", "plugin:window|title", {"label": "granted-other"}],
+      ["title_none", "plugin:window|title", {"label": "nobody"}],
+      ["size", "plugin:window|inner_size", {}],
+      ["windows", "plugin:window|get_all_windows", {}],
+      ["webviews", "plugin:webview|get_all_webviews", {}]
+    ])");
+    auto ctx = make_context({{"/calls.html", page}, {"/other.html", "other"}}, reports, commands);
+    run_app(std::move(ctx), handler, [&](weft::App& app) {
+        weft::WindowSpec other;
+        other.label = "granted-other";
+        other.title = "Other & <title>";
+        other.url = weft::app_url("other.html");
+        ASSERT_TRUE(app.build_window(other).has_value());
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.inner_size = {420, 300};
+        spec.url = weft::app_url("calls.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        auto one = [&](const char* name) {
+            auto v = reports.wait(name);
+            return v.empty() ? std::string("<no answer>") : v[0];
+        };
+        EXPECT_EQ(one("version"), "ok:\"1.2.3\"");
+        EXPECT_EQ(one("identifier"), "ok:\"io.weft.test\"");
+        EXPECT_EQ(one("weft_version"), "ok:\"0.1.0\"");
+        EXPECT_EQ(one("join"), "ok:\"/a/c/d.txt\"");
+        EXPECT_EQ(one("dirname"), "ok:\"/a/b\"");
+        EXPECT_EQ(one("basename"), "ok:\"c\"");
+        EXPECT_EQ(one("extname"), "ok:\"gz\"");
+        EXPECT_EQ(one("normalize"), "ok:\"/a/b/d\"");
+        EXPECT_EQ(one("is_absolute"), "ok:false");
+        EXPECT_EQ(one("app_data"), "ok:\"" + std::string(g_get_user_data_dir()) + "/io.weft.test/x\"");
+        EXPECT_EQ(one("no_dir"), "err:the folder `nowhere` is not known on this system");
+        EXPECT_EQ(one("bad_args").rfind("err:invalid args `paths` for command `plugin:path|join`: invalid type:", 0), 0u);
+        EXPECT_EQ(one("title_other"), "ok:\"Other & <title>\"");
+        EXPECT_EQ(one("title_none"), "err:window not found");
+        EXPECT_EQ(one("size"), R"(ok:{"height":300,"width":420})");
+        EXPECT_EQ(one("windows"), R"(ok:["granted-other","main"])");
+        EXPECT_EQ(one("webviews"),
+                  R"(ok:[{"label":"granted-other","windowLabel":"granted-other"},{"label":"main","windowLabel":"main"}])");
     });
 }

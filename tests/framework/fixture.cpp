@@ -57,7 +57,10 @@ std::vector<std::string> builtin_keys() {
             "plugin:app|weft_version",   "plugin:event|listen",    "plugin:event|unlisten",
             "plugin:event|emit",         "plugin:event|emit_to",   "plugin:window|is_maximized",
             "plugin:window|title",       "plugin:window|is_visible", "plugin:webview|get_all_webviews",
-            "plugin:path|join",          "plugin:menu|new"};
+            "plugin:path|join",          "plugin:path|dirname",    "plugin:path|basename",
+            "plugin:path|extname",       "plugin:path|normalize",  "plugin:path|is_absolute",
+            "plugin:path|resolve",       "plugin:path|resolve_directory", "plugin:window|inner_size",
+            "plugin:window|get_all_windows", "plugin:window|internal_toggle_maximize", "plugin:menu|new"};
 }
 
 weft::Context make_context(std::map<std::string, std::string> files, Reports& reports,
