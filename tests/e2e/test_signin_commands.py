@@ -51,10 +51,10 @@ def shared_on():
     other = steps_url("sub.tavro.test", "other", [
         ["tavro_signin_state", {}], ["tavro_signin_mint", {}], ["tavro_signin_mint", {"access": "x"}],
         ["tavro_signin_share", {"ticket": "x"}], ["tavro_signin_forget", {}], ["tavro_signin_forget_here", {}]])
-    # The own page in "main"; it also opens a panel window whose page is refused.
+    # The own page in "main"; at its end it opens a panel window whose page is refused (opened last,
+    # so the panel's forget cannot race main's).
     panel = steps_url("panel.tavro.test", "panel", [["tavro_signin_state", {}], ["tavro_signin_forget", {}]])
     main = steps_url("panel.tavro.test", "main", [
-        ["open", {"url": panel}],
         ["tavro_signin_state", {}],
         ["tavro_signin_mint", {}],
         ["tavro_signin_mint", {"access": " \t "}],
@@ -64,11 +64,12 @@ def shared_on():
         ["tavro_signin_forget", {}],
         ["tavro_signin_state", {}],
         ["tavro_signin_forget", {}],
+        ["open", {"url": panel}],
     ], ready="1", next=other)
     proc = s.start([main])
     got = results("main")
-    assert got == [ok(None), ok({"signed_in": False}), MISSING_ACCESS, err("bad-token"), ok(True),
-                   ok({"signed_in": True}), ok(True), ok(True), ok({"signed_in": False}), ok(False)], got
+    assert got == [ok({"signed_in": False}), MISSING_ACCESS, err("bad-token"), ok(True),
+                   ok({"signed_in": True}), ok(True), ok(True), ok({"signed_in": False}), ok(False), ok(None)], got
     tickets = t.requests_to("/api/sso/ticket")
     assert len(tickets) == 1 and tickets[0]["headers"]["authorization"] == "Bearer  page-access ", tickets
     redeemed = [r["json"] for r in t.requests_to("/api/sso/client-session")]
