@@ -1,20 +1,36 @@
 // The internal page bridge: `weftBridge.invoke(cmd, args) -> Promise`, top frame only. Calls go to
-// the framework's private script world through document events that carry this document's key.
+// the framework's private script world as events on a private port element, each carrying this
+// document's key.
 ((windowLabel) => {
   if (window.top !== window || window.weftBridge) return;
   const doc = document;
   let key = null;
   let prefix = '';
-  const takeKey = (ev) => {
+  // The private port to the framework's own world (see bridge_world.js): never in the document
+  // but for the moment of the offer.
+  const port = doc.createElement('weft-port');
+  port.addEventListener('weft-key', (ev) => {
     if (key !== null || typeof ev.detail !== 'string') return;
     key = ev.detail;
     prefix = key + '\n';
-    ev.preventDefault();
-    ev.stopImmediatePropagation();
-    doc.removeEventListener('weft-key', takeKey, true);
+  });
+  const offer = () => {
+    if (key !== null) return;
+    const parent = doc.documentElement || doc;
+    parent.appendChild(port);
+    try {
+      port.dispatchEvent(new CustomEvent('weft-port', { bubbles: true }));
+    } finally {
+      port.remove();
+    }
   };
-  doc.addEventListener('weft-key', takeKey, true);
-  doc.dispatchEvent(new CustomEvent('weft-hello'));
+  const ready = () => {
+    offer();
+    if (key !== null) doc.removeEventListener('weft-ready', ready, true);
+  };
+  doc.addEventListener('weft-ready', ready, true);
+  offer();
+  if (key !== null) doc.removeEventListener('weft-ready', ready, true);
 
   // One event object carries every call: re-initialising it is much cheaper than a new event,
   // whose wrapper the other world would have to make again. A call made while one is being
@@ -23,13 +39,13 @@
   let sending = false;
   const send = (detail) => {
     if (sending) {
-      doc.dispatchEvent(new CustomEvent('weft-call', { detail }));
+      port.dispatchEvent(new CustomEvent('weft-call', { detail }));
       return;
     }
     sending = true;
     try {
       callEvent.initCustomEvent('weft-call', false, false, detail);
-      doc.dispatchEvent(callEvent);
+      port.dispatchEvent(callEvent);
     } finally {
       sending = false;
     }
@@ -66,10 +82,9 @@
   });
 
   // An answer: id, then "o" or "e" and the JSON value. A rejection's value is the error text.
-  doc.addEventListener('weft-answer', (ev) => {
+  port.addEventListener('weft-answer', (ev) => {
     const d = ev.detail;
     if (key === null || typeof d !== 'string' || !d.startsWith(prefix)) return;
-    ev.stopImmediatePropagation();
     const end = d.indexOf('\n', prefix.length);
     const id = Number(d.slice(prefix.length, end));
     const call = pending.get(id);
@@ -84,14 +99,13 @@
     }
     if (d.charCodeAt(end + 1) === 111) call.resolve(value);
     else call.reject(value);
-  }, true);
+  });
 
   // Events: {event, ids, payload}; each id is a listener that native accepted for this document.
   const listeners = new Map();
-  doc.addEventListener('weft-event', (ev) => {
+  port.addEventListener('weft-event', (ev) => {
     const d = ev.detail;
     if (key === null || typeof d !== 'string' || !d.startsWith(prefix)) return;
-    ev.stopImmediatePropagation();
     let msg;
     try {
       msg = JSON.parse(d.slice(prefix.length));
@@ -108,7 +122,7 @@
         }
       }
     }
-  }, true);
+  });
 
   let nextListener = 1;
   const bridge = {

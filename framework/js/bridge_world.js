@@ -1,5 +1,8 @@
 // The bridge's private half: runs in the framework's own script world of the top frame only, where
 // page code and sub-frames cannot reach it. It holds this document's key and the native handler.
+//
+// The two halves talk through events on a "port": an element that the main-world half creates and
+// never leaves in the document, so no page listener sees a call, an answer or the key.
 (() => {
   if (window.top !== window) return;
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -11,6 +14,7 @@
   let key = '';
   for (const b of bytes) key += (b < 16 ? '0' : '') + b.toString(16);
   const prefix = key + '\n';
+  let port = null;
 
   // Registers the key as the committed document's; native drops every message without it.
   native.postMessage('K' + key);
@@ -22,41 +26,47 @@
     if (typeof text !== 'string') return;
     const detail = prefix + id + '\n' + text;
     if (answering) {
-      doc.dispatchEvent(new CustomEvent('weft-answer', { detail }));
+      port.dispatchEvent(new CustomEvent('weft-answer', { detail }));
       return;
     }
     answering = true;
     try {
       answerEvent.initCustomEvent('weft-answer', false, false, detail);
-      doc.dispatchEvent(answerEvent);
+      port.dispatchEvent(answerEvent);
     } finally {
       answering = false;
     }
   };
 
   // A call: key, id, the command as JSON text, then the arguments (JSON text, or "B" + base64).
-  doc.addEventListener('weft-call', (ev) => {
+  const onCall = (ev) => {
     const d = ev.detail;
     if (typeof d !== 'string' || !d.startsWith(prefix)) return;
-    ev.stopImmediatePropagation();
     const end = d.indexOf('\n', prefix.length);
     if (end < 0) return;
     const id = d.slice(prefix.length, end);
     native.postMessage(d).then((text) => answer(id, text), () => {});
-  }, true);
+  };
 
   // Events from native: the text is JSON {event, ids, payload}.
   Object.defineProperty(window, 'weftDeliver', {
-    value: (text) => doc.dispatchEvent(new CustomEvent('weft-event', { detail: prefix + text })),
+    value: (text) => {
+      if (port) port.dispatchEvent(new CustomEvent('weft-event', { detail: prefix + text }));
+    },
   });
 
-  // Hands the key to the main-world bridge, whichever of the two scripts runs first.
-  const give = () => doc.dispatchEvent(new CustomEvent('weft-key', { detail: key, cancelable: true }));
-  if (give()) {
-    const hello = () => {
-      doc.removeEventListener('weft-hello', hello, true);
-      give();
-    };
-    doc.addEventListener('weft-hello', hello, true);
-  }
+  // The main-world half offers its port in an event that bubbles from it to the document while it
+  // is attached for that moment; the key goes back on the port. The first offer is the one taken.
+  const takePort = (ev) => {
+    const p = ev.target;
+    if (port !== null || !(p instanceof Element)) return;
+    ev.stopImmediatePropagation();
+    doc.removeEventListener('weft-port', takePort, true);
+    port = p;
+    port.addEventListener('weft-call', onCall);
+    port.dispatchEvent(new CustomEvent('weft-key', { detail: key }));
+  };
+  doc.addEventListener('weft-port', takePort, true);
+  // When the main-world half ran first, this asks it to offer its port again.
+  doc.dispatchEvent(new CustomEvent('weft-ready'));
 })();

@@ -31,8 +31,7 @@ bool handler(weft::Request&& req) {
 
 const char* malformed_page = R"(<script>
 const total = 100000;
-let made = 0, settled = 0, answers = 0, wrong = 0;
-window.addEventListener('weft-answer', () => answers++, true);
+let made = 0, settled = 0, wrong = 0;
 const call = (cmd, args) => {
   made++;
   return weft.core.invoke(cmd, args).then(() => { settled++; }, (e) => { settled++; if (typeof e !== 'string') wrong++; });
@@ -70,7 +69,7 @@ const kinds = [
   for (let i = 0; i < 4; i++) await call('typed', { n: big });
   const last = await weft.core.invoke('typed', { n: 5 }).catch((e) => 'err:' + e);
   await new Promise((r) => setTimeout(r, 300));
-  report('malformed', { last, made, settled, answers, wrong });
+  report('malformed', { last, made, settled, wrong });
 })();
 </script>)";
 
@@ -107,10 +106,10 @@ TEST(Robustness, MalformedCallsAndCallsRacingAClose) {
         ASSERT_EQ(result.size(), 1u);
         auto r = weft::Json::parse(result[0]);
         EXPECT_EQ(r["last"], 5);
+        // Every call settled, each with a string when refused (a second answer to one reply would end
+        // the process, which the later calls would notice).
         EXPECT_EQ(r["made"], r["settled"]) << result[0];
+        EXPECT_EQ(r["made"], 80004) << result[0];
         EXPECT_EQ(r["wrong"], 0);
-        // Every call that was sent got exactly one answer event: all but the 5,000 BigInt calls, which
-        // do not serialise and never leave the page, plus the last well-formed call.
-        EXPECT_EQ(r["answers"].get<int>(), r["made"].get<int>() - 5000 + 1) << result[0];
     });
 }
