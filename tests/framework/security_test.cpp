@@ -97,12 +97,26 @@ TEST(Security, SandboxedFrameAndForgedMessagesReachNothing) {
         "handler:!!(window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.weft),parent:p});</script>";
     std::string srcdoc;
     for (char c : frame) srcdoc += c == '"' ? std::string("&quot;") : std::string(1, c);
-    const std::string page = report_script() + "<iframe sandbox=\"allow-scripts\" srcdoc=\"" + srcdoc + "\"></iframe>" +
+    const std::string page = report_script() + "<body><iframe sandbox=\"allow-scripts\" srcdoc=\"" + srcdoc + "\"></iframe>" +
                              R"(<script>
-// Calls forged without the document's key, then one real call: only the real one may arrive.
+// Page code sees nothing of the bridge's traffic, cannot get the key by offering a port of its own,
+// and calls forged without the key reach nothing: only the real call arrives.
+let seen = 0;
+for (const t of ['weft-port', 'weft-key', 'weft-call', 'weft-answer', 'weft-event', 'weft-ready'])
+  window.addEventListener(t, () => seen++, true);
+const mine = document.createElement('span');
+let stolen = null;
+mine.addEventListener('weft-key', (e) => { stolen = e.detail; });
+document.body.appendChild(mine);
+document.dispatchEvent(new CustomEvent('weft-ready'));
+mine.dispatchEvent(new CustomEvent('weft-port', { bubbles: true }));
 const forged = ['0123456789abcdef0123456789abcdef\n1\n"echo"\n{"v":1}', '\n1\n"echo"\n{}', 'x', ''];
-for (const d of forged) document.dispatchEvent(new CustomEvent('weft-call', { detail: d }));
-weft.core.invoke('echo', { v: 'real' }).then((v) => report('real', v), (e) => report('real', 'err:' + e));
+for (const d of forged) {
+  document.dispatchEvent(new CustomEvent('weft-call', { detail: d }));
+  mine.dispatchEvent(new CustomEvent('weft-call', { detail: d }));
+}
+const own = seen;  // the page's own events above
+weft.core.invoke('echo', { v: 'real' }).then((v) => report('real', { v, stolen, seen: seen - own }), (e) => report('real', 'err:' + e));
 </script>)";
     auto ctx = make_context({{"/frames.html", page}}, reports, {"echo"});
     run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
@@ -110,7 +124,7 @@ weft.core.invoke('echo', { v: 'real' }).then((v) => report('real', v), (e) => re
         spec.label = "main";
         spec.url = weft::app_url("frames.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
-        EXPECT_EQ(value_of(reports, "real"), "real");
+        EXPECT_EQ(value_of(reports, "real"), R"({"v":"real","stolen":null,"seen":0})");
         EXPECT_EQ(value_of(reports, "sandboxed"),
                   R"({"api":"undefined","bridge":"undefined","handler":false,"parent":"blocked"})");
         EXPECT_EQ(echo_calls.load(), 1);
