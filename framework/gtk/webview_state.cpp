@@ -15,8 +15,9 @@ struct LoadState {
     bool failed = false;
     std::int32_t status = 0;
     GTlsCertificateFlags tls_flags = GTlsCertificateFlags(0);
-    bool error_page_next = false;  // WebKit's own error page is the next load
-    bool quiet = false;            // this load is that error page: not a navigation of the page
+    bool error_page_next = false;  // WebKit's own error page is the next load, at `failed_uri`
+    std::string failed_uri;
+    bool quiet = false;  // this load is that error page: not a navigation of the page
 };
 
 LoadState& load_state(WindowImpl& w) {
@@ -46,15 +47,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto& w = *static_cast<WindowImpl*>(data);
     auto& s = load_state(w);
     switch (event) {
-        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_STARTED: {
             w.page.provisional = true;
             w.page.uri_check++;  // the address change that came with this start is provisional
-            s.quiet = s.error_page_next;
+            const char* uri = webkit_web_view_get_uri(view);
+            s.quiet = s.error_page_next && uri && s.failed_uri == uri;
             s.error_page_next = false;
             s.failed = false;
             s.status = 0;
             s.tls_flags = GTlsCertificateFlags(0);
             break;
+        }
         case WEBKIT_LOAD_REDIRECTED: break;
         case WEBKIT_LOAD_COMMITTED: commit(w, webkit_web_view_get_uri(view), s.quiet); break;
         case WEBKIT_LOAD_FINISHED: {
@@ -70,19 +73,23 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer data) {
+// Whether WebKit shows its own error page for `error` when the handlers leave it to WebKit.
+bool shows_error_page(const GError* error) {
+    return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+           !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+           !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError* error, gpointer data) {
     auto& w = *static_cast<WindowImpl*>(data);
     auto& s = load_state(w);
     w.page.provisional = false;
     s.failed = true;
     s.status = web_error_status(error, s.tls_flags);
-    // Cancelled loads show no error page either way.
-    const bool cancelled = s.status == 14;
-    if (w.builtin_error_page && !cancelled) {
-        s.error_page_next = true;
-        return FALSE;
-    }
-    return TRUE;
+    if (!w.builtin_error_page) return TRUE;  // nothing shown: the handlers decide what comes next
+    s.error_page_next = shows_error_page(error);
+    s.failed_uri = failing_uri ? failing_uri : "";
+    return FALSE;
 }
 
 gboolean on_tls_errors(WebKitWebView*, const char*, GTlsCertificate*, GTlsCertificateFlags errors, gpointer data) {

@@ -139,3 +139,43 @@ TEST(Navigation, ClearingBrowsingDataRemovesACookie) {
         EXPECT_EQ(reports.wait("cookie", 3).at(2), "");
     });
 }
+
+TEST(Navigation, WebKitsOwnErrorPageIsNoPageOfTheFailedOrigin) {
+    if (!have_test_server()) GTEST_SKIP() << "needs the test namespace and HTTPS server";
+    Reports reports;
+    auto ctx = make_context({}, reports, {"echo"});
+    auto echo = [](weft::Request&& req) {
+        if (req.name != "echo") return false;
+        req.resolver.resolve("answered");
+        return true;
+    };
+    run_app(std::move(ctx), echo, [&](weft::App& app) {
+        weft::WindowSpec spec = spec_for("main", "");
+        // Init scripts run in error pages too (their document is "about:blank", while the webview
+        // shows the failed address); this one tells what a call from there gets.
+        spec.init_scripts = {report_script().substr(8, report_script().size() - 17) +
+                             "if (location.href === 'about:blank') weft.core.invoke('echo', {}).then("
+                             "(v) => report('error_page', 'ok:' + v), (e) => report('error_page', 'err:' + e));"};
+        auto w = app.build_window(spec);
+        ASSERT_TRUE(w.has_value());
+        Completions done;
+        ASSERT_TRUE(w->with_webview([&](weft::Webview& view) {
+                         view.on_navigation_completed([&](const weft::NavigationCompleted& c) {
+                             std::lock_guard lock(done.mu);
+                             done.seen.push_back(c);
+                             done.cv.notify_all();
+                         });
+                     }).has_value());
+        // The panel host on a port where nothing listens: WebKit shows its error page at that address.
+        ASSERT_TRUE(w->navigate(std::string("https://") + panel_host + ":8444/").has_value());
+        auto failed = done.failure();
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->web_error_status, 12);
+        auto answer = reports.wait("error_page");
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer[0], "err:Command echo not allowed by ACL");
+        EXPECT_EQ(w->url().value_or(""), std::string("https://") + panel_host + ":8444/");
+        std::lock_guard lock(done.mu);
+        EXPECT_EQ(done.seen.size(), 1u);  // the error page is no navigation of its own
+    });
+}
