@@ -78,15 +78,27 @@
     }
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    send(prefix + id + '\n' + JSON.stringify(String(cmd)) + '\n' + body);
+    send(prefix + id + '\n' + commandText(cmd) + '\n' + body);
   });
 
+  // Command names as JSON text, kept for the names a page uses most (bounded).
+  const names = new Map();
+  const commandText = (cmd) => {
+    let text = names.get(cmd);
+    if (text === undefined) {
+      text = JSON.stringify(String(cmd));
+      if (names.size < 256 && typeof cmd === 'string') names.set(cmd, text);
+    }
+    return text;
+  };
+
   // An answer: id, then "o" or "e" and the JSON value. A rejection's value is the error text.
+  // Only the other half can dispatch on the private port, so answers and events carry no key.
   port.addEventListener('weft-answer', (ev) => {
     const d = ev.detail;
-    if (key === null || typeof d !== 'string' || !d.startsWith(prefix)) return;
-    const end = d.indexOf('\n', prefix.length);
-    const id = Number(d.slice(prefix.length, end));
+    if (typeof d !== 'string') return;
+    const end = d.indexOf('\n');
+    const id = Number(d.slice(0, end));
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
@@ -105,10 +117,10 @@
   const listeners = new Map();
   port.addEventListener('weft-event', (ev) => {
     const d = ev.detail;
-    if (key === null || typeof d !== 'string' || !d.startsWith(prefix)) return;
+    if (typeof d !== 'string') return;
     let msg;
     try {
-      msg = JSON.parse(d.slice(prefix.length));
+      msg = JSON.parse(d);
     } catch (e) {
       return;
     }

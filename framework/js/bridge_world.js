@@ -24,7 +24,7 @@
   let answering = false;
   const answer = (id, text) => {
     if (typeof text !== 'string') return;
-    const detail = prefix + id + '\n' + text;
+    const detail = id + '\n' + text;
     if (answering) {
       port.dispatchEvent(new CustomEvent('weft-answer', { detail }));
       return;
@@ -51,7 +51,7 @@
   // Events from native: the text is JSON {event, ids, payload}.
   Object.defineProperty(window, 'weftDeliver', {
     value: (text) => {
-      if (port) port.dispatchEvent(new CustomEvent('weft-event', { detail: prefix + text }));
+      if (port) port.dispatchEvent(new CustomEvent('weft-event', { detail: text }));
     },
   });
 
