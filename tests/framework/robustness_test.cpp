@@ -67,6 +67,9 @@ const kinds = [
     await Promise.allSettled(batch);
   }
   for (let i = 0; i < 4; i++) await call('typed', { n: big });
+  let deep = [];
+  for (let i = 0; i < 5000; i++) deep = [deep];
+  await call('typed', { n: deep });
   const last = await weft.core.invoke('typed', { n: 5 }).catch((e) => 'err:' + e);
   await new Promise((r) => setTimeout(r, 300));
   report('malformed', { last, made, settled, wrong });
@@ -109,7 +112,7 @@ TEST(Robustness, MalformedCallsAndCallsRacingAClose) {
         // Every call settled, each with a string when refused (a second answer to one reply would end
         // the process, which the later calls would notice).
         EXPECT_EQ(r["made"], r["settled"]) << result[0];
-        EXPECT_EQ(r["made"], 80004) << result[0];
+        EXPECT_EQ(r["made"], 80005) << result[0];
         EXPECT_EQ(r["wrong"], 0);
     });
 }
