@@ -9,10 +9,15 @@
   // The private port to the framework's own world (see bridge_world.js): never in the document
   // but for the moment of the offer.
   const port = doc.createElement('weft-port');
+  // Calls made before the key arrived (the two halves run at document start in either order).
+  let waiting = [];
   port.addEventListener('weft-key', (ev) => {
     if (key !== null || typeof ev.detail !== 'string') return;
     key = ev.detail;
     prefix = key + '\n';
+    const calls = waiting;
+    waiting = null;
+    for (const c of calls) send(prefix + c);
   });
   const offer = () => {
     if (key !== null) return;
@@ -24,14 +29,6 @@
       port.remove();
     }
   };
-  const ready = () => {
-    offer();
-    if (key !== null) doc.removeEventListener('weft-ready', ready, true);
-  };
-  doc.addEventListener('weft-ready', ready, true);
-  offer();
-  if (key !== null) doc.removeEventListener('weft-ready', ready, true);
-
   // One event object carries every call: re-initialising it is much cheaper than a new event,
   // whose wrapper the other world would have to make again. A call made while one is being
   // dispatched (from a listener) gets an event of its own.
@@ -62,10 +59,6 @@
   };
 
   const invoke = (cmd, args) => new Promise((resolve, reject) => {
-    if (key === null) {
-      reject('the page bridge is not connected');
-      return;
-    }
     let body;
     try {
       if (args instanceof ArrayBuffer) body = 'B' + toBase64(new Uint8Array(args));
@@ -78,7 +71,13 @@
     }
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    send(prefix + id + '\n' + commandText(cmd) + '\n' + body);
+    const call = id + '\n' + commandText(cmd) + '\n' + body;
+    if (key !== null) send(prefix + call);
+    else if (doc.readyState === 'loading') waiting.push(call);
+    else {
+      pending.delete(id);
+      reject('the page bridge is not connected');
+    }
   });
 
   // Command names as JSON text, kept for the names a page uses most (bounded).
@@ -135,6 +134,27 @@
       }
     }
   });
+
+  // The handshake comes last: the key, when it comes at once, sends the waiting calls.
+  const ready = () => {
+    offer();
+    if (key !== null) doc.removeEventListener('weft-ready', ready, true);
+  };
+  doc.addEventListener('weft-ready', ready, true);
+  offer();
+  if (key !== null) doc.removeEventListener('weft-ready', ready, true);
+  // Both halves have run once the document is parsed: calls still waiting then have no way out.
+  doc.addEventListener('DOMContentLoaded', () => {
+    if (key !== null) return;
+    const calls = waiting;
+    waiting = [];
+    for (const c of calls) {
+      const id = Number(c.slice(0, c.indexOf('\n')));
+      const call = pending.get(id);
+      pending.delete(id);
+      if (call) call.reject('the page bridge is not connected');
+    }
+  }, { once: true });
 
   let nextListener = 1;
   const bridge = {

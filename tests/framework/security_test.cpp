@@ -22,7 +22,10 @@ bool echo_handler(weft::Request&& req) {
     return true;
 }
 
-const char* init_script = "window.__initOrder = ['init', typeof window.weft, typeof window.weftBridge];";
+// Also calls at document start, when the bridge's two halves may not have met yet.
+const char* init_script =
+    "window.__initOrder = ['init', typeof window.weft, typeof window.weftBridge];"
+    "window.__early = weft.core.invoke('echo', { v: 'early' });";
 
 std::string value_of(Reports& r, const char* name) {
     auto v = r.wait(name);
@@ -35,7 +38,8 @@ TEST(Security, InitScriptRunsBeforeThePagesOwnScripts) {
     Reports reports;
     const std::string page = report_script() +
                              "<script>report('init_local', {order: window.__initOrder || null, api: typeof window.weft,"
-                             " bridge: typeof window.weftBridge});</script>";
+                             " bridge: typeof window.weftBridge});"
+                             "window.__early.then((v) => report('early_local', v), (e) => report('early_local', 'err:' + e));</script>";
     auto ctx = make_context({{"/init.html", page}}, reports, {"echo"});
     run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
         weft::WindowSpec local;
@@ -45,12 +49,14 @@ TEST(Security, InitScriptRunsBeforeThePagesOwnScripts) {
         ASSERT_TRUE(app.build_window(local).has_value());
         const char* expected = R"({"order":["init","object","object"],"api":"object","bridge":"object"})";
         EXPECT_EQ(value_of(reports, "init_local"), expected);
+        EXPECT_EQ(value_of(reports, "early_local"), "early");
         if (!have_test_server()) return;
         weft::WindowSpec remote = local;
         remote.label = "granted-https";
         remote.url = std::string("https://") + panel_host + "/fw/init.html";
         ASSERT_TRUE(app.build_window(remote).has_value());
         EXPECT_EQ(value_of(reports, "init_https"), expected);
+        EXPECT_EQ(value_of(reports, "early_https"), "early");
     });
 }
 
