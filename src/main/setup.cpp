@@ -28,8 +28,8 @@ bool panel_under(std::string_view path) { return product::panel_start_address.fi
 void register_states(weft::App& app) {
     app.manage(std::make_shared<UpdateSlot>());
     app.manage(std::make_shared<CatalogSlot>());
-    if (panel_under("/app/system-monitor")) app.manage(std::make_shared<SystemMonitorState>());
-    if (panel_under("/app/terminal")) app.manage(std::make_shared<TerminalState>());
+    if (panel_under("app/system-monitor")) app.manage(std::make_shared<SystemMonitorState>());
+    if (panel_under("app/terminal")) app.manage(std::make_shared<TerminalState>());
     app.manage(std::make_shared<SecurityState>());
 }
 
