@@ -103,6 +103,7 @@ std::string SharedRecord::to_json() const {
 
 std::optional<SharedRecord> parse_record(std::string_view text) {
     // The DOM parser keeps the last of two equal keys; the callback notes them so we can refuse.
+    // Only the record's own keys count: what an ignored member holds is not looked into.
     std::vector<std::vector<std::string>> open_objects;
     bool duplicate = false;
     auto note = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -110,6 +111,7 @@ std::optional<SharedRecord> parse_record(std::string_view text) {
             case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
             case Json::parse_event_t::object_end: if (!open_objects.empty()) open_objects.pop_back(); break;
             case Json::parse_event_t::key: {
+                if (open_objects.size() != 1) break;
                 auto key = parsed.get<std::string>();
                 auto& seen = open_objects.back();
                 for (const auto& k : seen)

@@ -1,4 +1,8 @@
 // The web exchanges against the test server's stand-in of the web service.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "helpers.hpp"
 
 namespace ts = tavro::shared_signin;
@@ -190,6 +194,25 @@ TEST_F(Exchange, NoServiceIsUnavailableAtOnce) {
         EXPECT_EQ(got.error(), ts::NetError::Unavailable) << where;
         EXPECT_LT(Clock::now() - start, 4500ms) << where;
     }
+}
+
+// The run's resolver is 127.0.0.1: a socket there that takes the queries and never answers is a
+// name server that stalls.
+TEST_F(Exchange, StalledNameLookupEndsWithinTheConnectBound) {
+    int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    auto start = Clock::now();
+    auto got = ts::mint_ticket(client, "https://stalls.tavro-unknown.test", "acc");
+    auto took = Clock::now() - start;
+    ::close(sock);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), ts::NetError::Unavailable);
+    EXPECT_LT(took, 4500ms);
 }
 
 TEST_F(Exchange, BoundsToTheHeadAndForTheBodyAreKeptApart) {

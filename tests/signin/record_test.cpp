@@ -60,6 +60,7 @@ TEST(Record, LenientReader) {
         {R"({"v":1,"user_id":"u","refresh_token":")" + t + R"(","updated_at":5})", true, 5},
         {R"({"updated_at":7,"refresh_token":")" + t + R"(","user_id":"u","v":1})", true, 7},
         {R"({"v":1,"x":[1,{"y":2}],"user_id":"u","refresh_token":")" + t + R"(","updated_at":1})", true, 1},
+        {R"({"v":1,"x":{"y":1,"y":2},"user_id":"u","refresh_token":")" + t + R"("})", true, 0},
         {R"({"v":1,"user_id":"u","refresh_token":")" + t + R"("})", true, 0},
         {R"( [1,"u",")" + t + R"(",9] )", true, 9},
         {R"([1,"u",")" + t + R"("])", true, 0},

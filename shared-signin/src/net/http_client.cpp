@@ -81,6 +81,9 @@ std::optional<HttpReply> HttpClient::post(const std::string& url, const std::vec
     curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, list);
     if (!config_.user_agent.empty()) curl_easy_setopt(t.easy, CURLOPT_USERAGENT, config_.user_agent.c_str());
     curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.connect_timeout.count()));
+    // Without it, ending a transfer waits for a stalled name lookup to finish (10 s and more with
+    // an unanswering resolver), past the connect bound; the lookup thread then cleans up alone.
+    curl_easy_setopt(t.easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, on_body);
