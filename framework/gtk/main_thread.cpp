@@ -84,7 +84,13 @@ void post_to_main(std::function<void()> fn) {
         std::lock_guard lock(s.mu);
         if (!s.running) return;
     }
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new Posted{std::move(fn)}, free_posted);
+    // Always through a source: g_main_context_invoke would run `fn` on the calling thread whenever
+    // it can take the context, as it can while the loop is starting or has just returned.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_posted, new Posted{std::move(fn)}, free_posted);
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
 }
 
 }  // namespace weft::gtk

@@ -55,10 +55,12 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto& w = *static_cast<WindowImpl*>(data);
+    auto keep = w.shared_from_this();  // a listener may close the window
     if (event->width != w.last_width || event->height != w.last_height) {
         w.last_width = event->width;
         w.last_height = event->height;
         w.notify({WindowEvent::Kind::Resized});
+        if (w.closed) return FALSE;
     }
     if (event->x != w.last_x || event->y != w.last_y) {
         w.last_x = event->x;

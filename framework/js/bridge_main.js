@@ -4,11 +4,18 @@
 ((windowLabel) => {
   if (window.top !== window || window.weftBridge) return;
   const doc = document;
+  // Calls carry the key, so they reach the port only through the functions as they are now, at
+  // document start: page code that replaces CustomEvent or its prototypes' methods later never
+  // sees a call's text.
+  const Event_ = CustomEvent;
+  const initEvent = CustomEvent.prototype.initCustomEvent;
+  const dispatch = EventTarget.prototype.dispatchEvent;
   let key = null;
   let prefix = '';
   // The private port to the framework's own world (see bridge_world.js): never in the document
   // but for the moment of the offer.
   const port = doc.createElement('weft-port');
+  const dispatchOnPort = dispatch.bind(port);
   // Calls made before the key arrived (the two halves run at document start in either order).
   let waiting = [];
   port.addEventListener('weft-key', (ev) => {
@@ -32,17 +39,19 @@
   // One event object carries every call: re-initialising it is much cheaper than a new event,
   // whose wrapper the other world would have to make again. A call made while one is being
   // dispatched (from a listener) gets an event of its own.
-  const callEvent = new CustomEvent('weft-call');
+  const callEvent = new Event_('weft-call');
+  const initCall = initEvent.bind(callEvent);
   let sending = false;
   const send = (detail) => {
     if (sending) {
-      port.dispatchEvent(new CustomEvent('weft-call', { detail }));
+      // No prototype: the event's options are read without reaching Object.prototype.
+      dispatchOnPort(new Event_('weft-call', { __proto__: null, detail }));
       return;
     }
     sending = true;
     try {
-      callEvent.initCustomEvent('weft-call', false, false, detail);
-      port.dispatchEvent(callEvent);
+      initCall('weft-call', false, false, detail);
+      dispatchOnPort(callEvent);
     } finally {
       sending = false;
     }
@@ -59,8 +68,9 @@
   };
 
   const invoke = (cmd, args) => new Promise((resolve, reject) => {
-    let body;
+    let body, name;
     try {
+      name = commandText(cmd);
       if (args instanceof ArrayBuffer) body = 'B' + toBase64(new Uint8Array(args));
       else if (ArrayBuffer.isView(args)) body = 'B' + toBase64(args);
       else body = args === undefined ? '{}' : JSON.stringify(args);
@@ -71,7 +81,7 @@
     }
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    const call = id + '\n' + commandText(cmd) + '\n' + body;
+    const call = id + '\n' + name + '\n' + body;
     if (key !== null) send(prefix + call);
     else if (doc.readyState === 'loading') waiting.push(call);
     else {

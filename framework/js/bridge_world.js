@@ -38,6 +38,8 @@
     }
   };
 
+  const dropped = 'e' + JSON.stringify('the page bridge is not connected');
+
   // A call: key, id, the command as JSON text, then the arguments (JSON text, or "B" + base64).
   const onCall = (ev) => {
     const d = ev.detail;
@@ -45,7 +47,9 @@
     const end = d.indexOf('\n', prefix.length);
     if (end < 0) return;
     const id = d.slice(prefix.length, end);
-    native.postMessage(d).then((text) => answer(id, text), () => {});
+    // Native drops a message it cannot take without a reply (WebKit then answers undefined): the
+    // call fails instead of waiting forever.
+    native.postMessage(d).then((text) => answer(id, typeof text === 'string' ? text : dropped), () => answer(id, dropped));
   };
 
   // Events from native: the text is JSON {event, ids, payload}.

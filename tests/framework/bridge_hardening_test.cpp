@@ -1,0 +1,136 @@
+// The bridge against a hostile or unlucky page: replaced DOM functions never see a call's key, a call
+// native drops still settles, and work posted to the main thread never runs on the posting thread.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "fixture.hpp"
+#include "main_thread.hpp"
+#include "window_impl.hpp"
+
+using namespace weft_test;
+
+namespace {
+
+bool echo_handler(weft::Request&& req) {
+    if (req.name != "echo") return false;
+    auto v = weft::arg_json(req, "v");
+    if (!v) return req.resolver.reject(v.error()), true;
+    req.resolver.resolve(*v);
+    return true;
+}
+
+std::string first(Reports& r, const char* name) {
+    auto v = r.wait(name);
+    return v.empty() ? "<none>" : v[0];
+}
+
+}  // namespace
+
+TEST(BridgeHardening, ReplacedEventFunctionsNeverSeeTheKey) {
+    Reports reports;
+    // Every text the page's own replacements are handed; a call's text starts with the key.
+    const std::string page = report_script() + R"(<script>
+const seen = [];
+const note = (v) => { if (v !== undefined && v !== null) seen.push(String(v)); };
+const origInit = CustomEvent.prototype.initCustomEvent;
+CustomEvent.prototype.initCustomEvent = function (t, b, c, d) { note(d); return origInit.call(this, t, b, c, d); };
+const origDispatch = EventTarget.prototype.dispatchEvent;
+EventTarget.prototype.dispatchEvent = function (e) { note(e && e.detail); return origDispatch.call(this, e); };
+const Orig = CustomEvent;
+window.CustomEvent = function (t, o) { note(o && o.detail); return new Orig(t, o); };
+Object.defineProperty(Object.prototype, 'bubbles', { get() { note(this.detail); return false; }, configurable: true });
+Promise.all([weft.core.invoke('echo', { v: 1 }), weft.core.invoke('echo', { v: 2 })]).then(
+  (v) => report('tamper', { v, keyed: seen.filter((s) => /^[0-9a-f]{32}\n/.test(s)).length }),
+  (e) => report('tamper', 'err:' + e));
+</script>)";
+    auto ctx = make_context({{"/tamper.html", page}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url("tamper.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        EXPECT_EQ(first(reports, "tamper"), R"({"v":[1,2],"keyed":0})");
+    });
+}
+
+TEST(BridgeHardening, CallNativeDropsIsRejectedNotLeftWaiting) {
+    Reports reports;
+    const std::string page = report_script() + R"(<script>
+window.callNow = () => weft.core.invoke('echo', { v: 'late' }).then(
+  (v) => report('late', 'ok:' + v), (e) => report('late', 'err:' + e));
+weft.core.invoke('echo', { v: 'first' }).then((v) => report('first', v));
+</script>)";
+    auto ctx = make_context({{"/drop.html", page}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url("drop.html");
+        auto win = app.build_window(spec);
+        ASSERT_TRUE(win.has_value());
+        ASSERT_EQ(first(reports, "first"), "first");
+        // Native no longer knows the document's key (as when a registration is lost): it drops the call.
+        auto impl = win->impl();
+        ASSERT_TRUE(weft::run_on_main([&] {
+                        impl->page.key.assign(32, 'f');
+                        webkit_web_view_evaluate_javascript(impl->webview, "callNow()", -1, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr);
+                    }).has_value());
+        EXPECT_EQ(first(reports, "late"), "err:the page bridge is not connected");
+    });
+}
+
+TEST(BridgeHardening, PostedWorkRunsOnTheMainThreadOnly) {
+    // No loop runs here, so any thread could take the default context: the work must still wait for it.
+    weft::gtk::claim_main_thread();
+    weft::gtk::set_loop_running(true);
+    std::atomic<bool> ran{false};
+    std::thread::id ran_on;
+    std::thread poster([&] {
+        weft::gtk::post_to_main([&] {
+            ran_on = std::this_thread::get_id();
+            ran = true;
+        });
+    });
+    poster.join();
+    EXPECT_FALSE(ran.load());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ran && std::chrono::steady_clock::now() < until) g_main_context_iteration(nullptr, FALSE);
+    weft::gtk::set_loop_running(false);
+    ASSERT_TRUE(ran.load());
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST(BridgeHardening, ListenerClosingItsWindowOnResizeLeavesTheRestRunning) {
+    Reports reports;
+    auto ctx = make_context({{"/blank.html", "<p>blank</p>"}}, reports, {});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "other";
+        spec.url = weft::app_url("blank.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        spec.label = "main";
+        std::atomic<bool> armed{false}, destroyed{false};
+        {
+            // No handle stays here: the listener's close drops the window's last owner.
+            auto main = app.build_window(spec);
+            ASSERT_TRUE(main.has_value());
+            main->on_window_event([&armed, &destroyed, app](const weft::WindowEvent& e) mutable {
+                if (e.kind == weft::WindowEvent::Kind::Destroyed) destroyed = true;
+                if (e.kind == weft::WindowEvent::Kind::Resized && armed.exchange(false))
+                    (void)app.get_window("main")->close();
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first configure events have come
+        armed = true;
+        if (auto main = app.get_window("main")) (void)main->set_size({520, 410});
+        for (int i = 0; i < 250 && !destroyed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(destroyed.load());
+        EXPECT_FALSE(app.get_window("main").has_value());
+        EXPECT_EQ(app.get_window("other")->title().value_or("<failed>"), "");
+    });
+}
