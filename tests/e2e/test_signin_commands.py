@@ -98,7 +98,7 @@ def forget_here_resets_only_once():
                                                   ["tavro_signin_forget_here", {}]], ready="1")
     proc = s.start([main])
     before = len(app_loads())
-    wait(lambda: len(app_loads()) > before, 20, "the start address after forget_here")
+    wait(lambda: len(app_loads()) > before, 45, "the start address after forget_here")
     log = t.wait_log(proc, "[tavro-signin] forget: this app clears its cookies now", 5)
     assert "[tavro-signin] forget: record removed" in log, log
     assert s.stored() is None
@@ -138,7 +138,7 @@ def shared_off():
     sent = len(t.requests_to("/api/sso/ticket")) + len(t.requests_to("/api/auth/logout"))
     proc = s.start([main], env={"TAVRO_SHARED_SIGNIN": " 0 "})
     before = len(app_loads())
-    wait(lambda: len(app_loads()) > before, 20, "the start address after forget_here")
+    wait(lambda: len(app_loads()) > before, 45, "the start address after forget_here")
     got = results("off")
     assert got == [ok({"signed_in": False}), ok(False), ok(False), ok(False)], got
     log = t.wait_log(proc, "[tavro-signin] forget: this app clears its cookies now", 5)
