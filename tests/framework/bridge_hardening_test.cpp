@@ -24,11 +24,6 @@ bool echo_handler(weft::Request&& req) {
     return true;
 }
 
-std::string first(Reports& r, const char* name) {
-    auto v = r.wait(name);
-    return v.empty() ? "<none>" : v[0];
-}
-
 }  // namespace
 
 TEST(BridgeHardening, ReplacedEventFunctionsNeverSeeTheKey) {
@@ -54,7 +49,7 @@ Promise.all([weft.core.invoke('echo', { v: 1 }), weft.core.invoke('echo', { v: 2
         spec.label = "main";
         spec.url = weft::app_url("tamper.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
-        EXPECT_EQ(first(reports, "tamper"), R"({"v":[1,2],"keyed":0})");
+        EXPECT_EQ(reports.first("tamper"), R"({"v":[1,2],"keyed":0})");
     });
 }
 
@@ -72,7 +67,7 @@ weft.core.invoke('echo', { v: 'first' }).then((v) => report('first', v));
         spec.url = weft::app_url("drop.html");
         auto win = app.build_window(spec);
         ASSERT_TRUE(win.has_value());
-        ASSERT_EQ(first(reports, "first"), "first");
+        ASSERT_EQ(reports.first("first"), "first");
         // Native no longer knows the document's key (as when a registration is lost): it drops the call.
         auto impl = win->impl();
         ASSERT_TRUE(weft::run_on_main([&] {
@@ -80,7 +75,7 @@ weft.core.invoke('echo', { v: 'first' }).then((v) => report('first', v));
                         webkit_web_view_evaluate_javascript(impl->webview, "callNow()", -1, nullptr, nullptr, nullptr,
                                                             nullptr, nullptr);
                     }).has_value());
-        EXPECT_EQ(first(reports, "late"), "err:the page bridge is not connected");
+        EXPECT_EQ(reports.first("late"), "err:the page bridge is not connected");
     });
 }
 

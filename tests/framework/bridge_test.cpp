@@ -72,21 +72,17 @@ TEST(Bridge, GrantedLocalPageGetsEachAnswer) {
         spec.label = "main";
         spec.url = weft::app_url("calls.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
-        auto one = [&](const char* name) {
-            auto v = reports.wait(name);
-            return v.empty() ? std::string("<no answer>") : v[0];
-        };
-        EXPECT_EQ(one("echo"), R"(ok:{"a":"א","b":[1,"two",null]})");
-        EXPECT_EQ(one("fail"), "err:fail: <this exact text> \"quoted\"");
-        EXPECT_EQ(one("spawned"), R"(ok:{"from":"worker"})");
-        EXPECT_EQ(one("caller"), R"(ok:{"label":"main","url":"weft://localhost/calls.html"})");
-        EXPECT_EQ(one("missing"), "err:invalid args `v` for command `echo`: command echo missing required key v");
-        EXPECT_EQ(one("unhandled"), "err:Command unhandled not found");
-        EXPECT_EQ(one("ungranted"), "err:Command not_granted not allowed by ACL");
-        EXPECT_EQ(one("builtin"), "ok:\"Weft-test\"");
-        EXPECT_EQ(one("builtin_refused"), "err:Command plugin:window|close not allowed by ACL");
-        EXPECT_EQ(one("unsupported"), "err:plugin:menu|new is not supported on this platform");
-        EXPECT_EQ(one("case"), "err:Command ECHO not allowed by ACL");
+        EXPECT_EQ(reports.first("echo"), R"(ok:{"a":"א","b":[1,"two",null]})");
+        EXPECT_EQ(reports.first("fail"), "err:fail: <this exact text> \"quoted\"");
+        EXPECT_EQ(reports.first("spawned"), R"(ok:{"from":"worker"})");
+        EXPECT_EQ(reports.first("caller"), R"(ok:{"label":"main","url":"weft://localhost/calls.html"})");
+        EXPECT_EQ(reports.first("missing"), "err:invalid args `v` for command `echo`: command echo missing required key v");
+        EXPECT_EQ(reports.first("unhandled"), "err:Command unhandled not found");
+        EXPECT_EQ(reports.first("ungranted"), "err:Command not_granted not allowed by ACL");
+        EXPECT_EQ(reports.first("builtin"), "ok:\"Weft-test\"");
+        EXPECT_EQ(reports.first("builtin_refused"), "err:Command plugin:window|close not allowed by ACL");
+        EXPECT_EQ(reports.first("unsupported"), "err:plugin:menu|new is not supported on this platform");
+        EXPECT_EQ(reports.first("case"), "err:Command ECHO not allowed by ACL");
     });
 }
 
@@ -139,27 +135,23 @@ TEST(Bridge, BuiltInPluginsAnswer) {
         spec.inner_size = {420, 300};
         spec.url = weft::app_url("calls.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
-        auto one = [&](const char* name) {
-            auto v = reports.wait(name);
-            return v.empty() ? std::string("<no answer>") : v[0];
-        };
-        EXPECT_EQ(one("version"), "ok:\"1.2.3\"");
-        EXPECT_EQ(one("identifier"), "ok:\"io.weft.test\"");
-        EXPECT_EQ(one("weft_version"), "ok:\"0.1.0\"");
-        EXPECT_EQ(one("join"), "ok:\"/a/c/d.txt\"");
-        EXPECT_EQ(one("dirname"), "ok:\"/a/b\"");
-        EXPECT_EQ(one("basename"), "ok:\"c\"");
-        EXPECT_EQ(one("extname"), "ok:\"gz\"");
-        EXPECT_EQ(one("normalize"), "ok:\"/a/b/d\"");
-        EXPECT_EQ(one("is_absolute"), "ok:false");
-        EXPECT_EQ(one("app_data"), "ok:\"" + std::string(g_get_user_data_dir()) + "/io.weft.test/x\"");
-        EXPECT_EQ(one("no_dir"), "err:the folder `nowhere` is not known on this system");
-        EXPECT_EQ(one("bad_args").rfind("err:invalid args `paths` for command `plugin:path|join`: invalid type:", 0), 0u);
-        EXPECT_EQ(one("title_other"), "ok:\"Other & <title>\"");
-        EXPECT_EQ(one("title_none"), "err:window not found");
-        EXPECT_EQ(one("size"), R"(ok:{"height":300,"width":420})");
-        EXPECT_EQ(one("windows"), R"(ok:["granted-other","main"])");
-        EXPECT_EQ(one("webviews"),
+        EXPECT_EQ(reports.first("version"), "ok:\"1.2.3\"");
+        EXPECT_EQ(reports.first("identifier"), "ok:\"io.weft.test\"");
+        EXPECT_EQ(reports.first("weft_version"), "ok:\"0.1.0\"");
+        EXPECT_EQ(reports.first("join"), "ok:\"/a/c/d.txt\"");
+        EXPECT_EQ(reports.first("dirname"), "ok:\"/a/b\"");
+        EXPECT_EQ(reports.first("basename"), "ok:\"c\"");
+        EXPECT_EQ(reports.first("extname"), "ok:\"gz\"");
+        EXPECT_EQ(reports.first("normalize"), "ok:\"/a/b/d\"");
+        EXPECT_EQ(reports.first("is_absolute"), "ok:false");
+        EXPECT_EQ(reports.first("app_data"), "ok:\"" + std::string(g_get_user_data_dir()) + "/io.weft.test/x\"");
+        EXPECT_EQ(reports.first("no_dir"), "err:the folder `nowhere` is not known on this system");
+        EXPECT_EQ(reports.first("bad_args").rfind("err:invalid args `paths` for command `plugin:path|join`: invalid type:", 0), 0u);
+        EXPECT_EQ(reports.first("title_other"), "ok:\"Other & <title>\"");
+        EXPECT_EQ(reports.first("title_none"), "err:window not found");
+        EXPECT_EQ(reports.first("size"), R"(ok:{"height":300,"width":420})");
+        EXPECT_EQ(reports.first("windows"), R"(ok:["granted-other","main"])");
+        EXPECT_EQ(reports.first("webviews"),
                   R"(ok:[{"label":"granted-other","windowLabel":"granted-other"},{"label":"main","windowLabel":"main"}])");
     });
 }

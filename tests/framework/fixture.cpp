@@ -23,6 +23,11 @@ std::vector<std::string> Reports::wait(const std::string& name, std::size_t coun
     return v;
 }
 
+std::string Reports::first(const std::string& name) {
+    auto v = wait(name);
+    return v.empty() ? std::string("<none>") : v[0];
+}
+
 std::vector<std::string> Reports::now(const std::string& name) {
     std::lock_guard lock(mu_);
     return values_[name];

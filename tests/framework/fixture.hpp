@@ -23,6 +23,8 @@ public:
     std::vector<std::string> wait(const std::string& name, std::size_t count = 1,
                                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::vector<std::string> now(const std::string& name);
+    // The first value of `name` (waited for as wait() does), or "<none>" when none came.
+    std::string first(const std::string& name);
 
 private:
     std::mutex mu_;

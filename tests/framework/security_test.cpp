@@ -27,11 +27,6 @@ const char* init_script =
     "window.__initOrder = ['init', typeof window.weft, typeof window.weftBridge];"
     "window.__early = weft.core.invoke('echo', { v: 'early' });";
 
-std::string value_of(Reports& r, const char* name) {
-    auto v = r.wait(name);
-    return v.empty() ? "<none>" : v[0];
-}
-
 }  // namespace
 
 TEST(Security, InitScriptRunsBeforeThePagesOwnScripts) {
@@ -48,15 +43,15 @@ TEST(Security, InitScriptRunsBeforeThePagesOwnScripts) {
         local.init_scripts = {init_script};
         ASSERT_TRUE(app.build_window(local).has_value());
         const char* expected = R"({"order":["init","object","object"],"api":"object","bridge":"object"})";
-        EXPECT_EQ(value_of(reports, "init_local"), expected);
-        EXPECT_EQ(value_of(reports, "early_local"), "early");
+        EXPECT_EQ(reports.first("init_local"), expected);
+        EXPECT_EQ(reports.first("early_local"), "early");
         if (!have_test_server()) return;
         weft::WindowSpec remote = local;
         remote.label = "granted-https";
         remote.url = std::string("https://") + panel_host + "/fw/init.html";
         ASSERT_TRUE(app.build_window(remote).has_value());
-        EXPECT_EQ(value_of(reports, "init_https"), expected);
-        EXPECT_EQ(value_of(reports, "early_https"), "early");
+        EXPECT_EQ(reports.first("init_https"), expected);
+        EXPECT_EQ(reports.first("early_https"), "early");
     });
 }
 
@@ -71,21 +66,21 @@ TEST(Security, ForeignOriginAndCrossOriginFramesCannotCall) {
         spec.url = std::string("https://") + panel_host + "/fw/calls.html";
         auto main = app.build_window(spec);
         ASSERT_TRUE(main.has_value());
-        EXPECT_EQ(value_of(reports, "calls_panel.tavro.test"), "ok:\"panel.tavro.test\"");
+        EXPECT_EQ(reports.first("calls_panel.tavro.test"), "ok:\"panel.tavro.test\"");
 
         // The same window after navigating to a foreign host: the committed address decides.
         ASSERT_TRUE(main->navigate("https://foreign.example.test/fw/calls.html").has_value());
-        EXPECT_EQ(value_of(reports, "calls_foreign.example.test"), "err:Command echo not allowed by ACL");
+        EXPECT_EQ(reports.first("calls_foreign.example.test"), "err:Command echo not allowed by ACL");
         EXPECT_EQ(main->url().value_or(""), "https://foreign.example.test/fw/calls.html");
 
         spec.label = "granted-frames";
         spec.url = std::string("https://") + panel_host + "/fw/frame_host.html";
         ASSERT_TRUE(app.build_window(spec).has_value());
-        EXPECT_EQ(value_of(reports, "frame_top"), "ok:top");
-        EXPECT_EQ(value_of(reports, "frame_foreign"),
+        EXPECT_EQ(reports.first("frame_top"), "ok:top");
+        EXPECT_EQ(reports.first("frame_foreign"),
                   R"({"api":"undefined","bridge":"undefined","handler":false,"parentApi":"blocked"})");
         // A same-origin frame has no bridge of its own either (the parent's objects are the web's business).
-        auto same = weft::Json::parse(value_of(reports, "frame_same"), nullptr, false);
+        auto same = weft::Json::parse(reports.first("frame_same"), nullptr, false);
         EXPECT_EQ(same.value("api", ""), "undefined");
         EXPECT_EQ(same.value("bridge", ""), "undefined");
         EXPECT_EQ(same.value("handler", true), false);
@@ -130,8 +125,8 @@ weft.core.invoke('echo', { v: 'real' }).then((v) => report('real', { v, stolen, 
         spec.label = "main";
         spec.url = weft::app_url("frames.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
-        EXPECT_EQ(value_of(reports, "real"), R"({"v":"real","stolen":null,"seen":0})");
-        EXPECT_EQ(value_of(reports, "sandboxed"),
+        EXPECT_EQ(reports.first("real"), R"({"v":"real","stolen":null,"seen":0})");
+        EXPECT_EQ(reports.first("sandboxed"),
                   R"({"api":"undefined","bridge":"undefined","handler":false,"parent":"blocked"})");
         EXPECT_EQ(echo_calls.load(), 1);
     });
@@ -152,7 +147,7 @@ TEST(Security, CommittedAddressFollowsSameDocumentChangesOnly) {
         auto w = app.build_window(spec);
         ASSERT_TRUE(w.has_value());
         const std::string pushed = std::string("https://") + panel_host + "/fw/pushed.html";
-        EXPECT_EQ(value_of(reports, "pushed"), pushed);
+        EXPECT_EQ(reports.first("pushed"), pushed);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(w->url().value_or(""), pushed);
         // While the foreign load hangs, the page that is still shown keeps its grant.
