@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,35 @@ std::optional<std::string> env_nonempty(const char* name) {
 
 std::string os_error_text(int err) {
     return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+std::optional<std::filesystem::path> absolute_env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || v[0] != '/') return std::nullopt;
+    return std::filesystem::path(v);
+}
+
+std::optional<std::filesystem::path> home_folder() {
+    if (auto home = absolute_env("HOME")) return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir ||
+        found->pw_dir[0] != '/')
+        return std::nullopt;
+    return std::filesystem::path(found->pw_dir);
+}
+
+// A base folder of the user's own. The shared temporary folder would let any local user take the
+// folder's name first and keep every shell of ours from locking.
+std::filesystem::path own_base_folder() {
+    if (auto cache = absolute_env("XDG_CACHE_HOME")) return *cache;
+    if (auto home = home_folder()) return *home / ".cache";
+    // No home at all: the temporary folder is all that is left.
+    std::error_code ec;
+    auto temp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : temp;
 }
 
 }  // namespace
@@ -41,9 +71,7 @@ std::filesystem::path signin_dir() {
     } else if (auto x = env_nonempty("XDG_RUNTIME_DIR")) {
         base = *x;
     } else {
-        std::error_code ec;
-        base = std::filesystem::temp_directory_path(ec);
-        if (ec) base = "/tmp";
+        base = own_base_folder();
     }
     const char* home = std::getenv("HOME");
     return base / signin_folder_name(home ? std::optional<std::string>(home) : std::nullopt);

@@ -2,6 +2,7 @@
 
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signin_helpers as s  # noqa: E402
@@ -63,6 +64,24 @@ def busy():
     s.clear()
 
 
+def squatted_temp_folder():
+    # Without TAVRO_SIGNIN_DIR and XDG_RUNTIME_DIR the folder lies in the user's own cache folder:
+    # one of the same name that another user made first in the temporary folder is no obstacle.
+    name = os.path.basename(s.folder())
+    squat = os.path.join(tempfile.gettempdir(), name)
+    os.makedirs(squat)
+    os.chmod(squat, 0o777)
+    os.chown(squat, 65534, 65534)
+    s.store_record()
+    rc, out, err, _ = s.run_mode([SIGNOUT], env={"TAVRO_SIGNIN_DIR": None, "XDG_RUNTIME_DIR": None})
+    assert (rc, out) == (0, "shared sign-in: signed out (record removed)\n"), (rc, out, err)
+    assert s.stored() is None
+    own = os.path.join(os.environ["XDG_CACHE_HOME"], name)
+    assert os.path.isfile(os.path.join(own, "signed-out-at")), os.listdir(os.environ["XDG_CACHE_HOME"])
+    assert os.listdir(squat) == []
+    os.rmdir(squat)
+
+
 def not_a_switch():
     # Other spellings are no mode: the shell starts as usual.
     for arg in ("--tavro-signout=1", "--TAVRO-SIGNOUT", "--tavro-signin-state "):
@@ -87,6 +106,7 @@ def main():
     t.reset()
     state_and_signout()
     busy()
+    squatted_temp_folder()
     not_a_switch()
     no_vault()  # leaves the keyring locked
     print("ok")

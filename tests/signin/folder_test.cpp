@@ -1,6 +1,7 @@
 // Where the sign-in folder lies, how it is made, and the sign-out stamp.
 #include <limits>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,10 +49,30 @@ TEST(Folder, BaseAndNameFromTheEnvironment) {
         EXPECT_EQ(ts::signin_dir(), fs::path("/run/user/1000/tavro-signin-" + fnv1a64_low32_hex("/home/someone")));
     }
     {
+        // Neither set: a base folder of the user's own, never the shared temporary folder.
         EnvVar dir("TAVRO_SIGNIN_DIR", "");
         EnvVar xdg("XDG_RUNTIME_DIR", nullptr);
-        EnvVar home("HOME", "\xFF\xFE not unicode");
-        EXPECT_EQ(ts::signin_dir(), fs::temp_directory_path() / "tavro-signin-84222325");
+        const struct passwd* pw = ::getpwuid(::geteuid());
+        ASSERT_TRUE(pw && pw->pw_dir);
+        const fs::path account_cache = fs::path(pw->pw_dir) / ".cache";
+        const std::string named = "tavro-signin-" + fnv1a64_low32_hex("/home/someone");
+        struct Case {
+            const char *cache, *home;
+            fs::path expected;
+        } cases[] = {
+            {"/some/cache", "/home/someone", fs::path("/some/cache") / named},
+            {"relative/cache", "/home/someone", fs::path("/home/someone/.cache") / named},
+            {"", "/home/someone", fs::path("/home/someone/.cache") / named},
+            {nullptr, "/home/someone", fs::path("/home/someone/.cache") / named},
+            {nullptr, nullptr, account_cache / "tavro-signin-84222325"},
+            {nullptr, "\xFF\xFE not unicode", account_cache / "tavro-signin-84222325"},
+        };
+        for (const auto& c : cases) {
+            EnvVar cache("XDG_CACHE_HOME", c.cache);
+            EnvVar home("HOME", c.home);
+            EXPECT_EQ(ts::signin_dir(), c.expected) << (c.cache ? c.cache : "(unset)") << " / "
+                                                     << (c.home ? c.home : "(unset)");
+        }
     }
     EXPECT_EQ(ts::signin_folder_name(std::string("")), "tavro-signin-84222325");
     EXPECT_EQ(ts::signin_folder_name(std::string("C:\\Users\\\xD8\xB3")),

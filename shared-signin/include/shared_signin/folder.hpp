@@ -12,8 +12,9 @@
 
 namespace tavro::shared_signin {
 
-// TAVRO_SIGNIN_DIR, else XDG_RUNTIME_DIR, else the temporary folder, joined with
-// "tavro-signin-" and eight hex digits of the FNV-1a hash of HOME. Not created here.
+// TAVRO_SIGNIN_DIR, else XDG_RUNTIME_DIR, else the user's cache folder (XDG_CACHE_HOME when
+// absolute, else ~/.cache), joined with "tavro-signin-" and eight hex digits of the FNV-1a hash
+// of HOME. Not created here.
 std::filesystem::path signin_dir();
 
 // "tavro-signin-" + the hash of `home` (nullopt: HOME unset or not UTF-8).
