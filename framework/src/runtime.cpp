@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,31 +45,39 @@ public:
             workers_.emplace_back([self = shared_from_this()] { self->worker_loop(); });
     }
 
-    void spawn(std::function<void()> task) {
+    bool spawn(std::function<void()> task) {
         {
             std::lock_guard lock(mu_);
-            if (stopping_) return;  // dropped: its owners' destructors answer for it
+            if (stopping_) return false;
             queue_.push_back(std::move(task));
         }
         cv_.notify_one();
+        return true;
     }
 
-    void spawn_blocking(std::function<void()> job) {
+    bool spawn_blocking(std::function<void()> job) {
         std::unique_lock lock(mu_);
-        if (stopping_) return;
-        blocking_queue_.push_back(std::move(job));
+        if (stopping_) return false;
         reap_locked();
         if (blocking_idle_ > 0) {
+            blocking_queue_.push_back(std::move(job));
             lock.unlock();
             blocking_cv_.notify_one();
-            return;
+            return true;
         }
         if (blocking_.size() < max_blocking_) {
-            std::thread t([self = shared_from_this()] { self->blocking_loop(); });
-            auto id = t.get_id();
-            blocking_.emplace(id, std::move(t));
+            try {
+                std::thread t([self = shared_from_this()] { self->blocking_loop(); });
+                auto id = t.get_id();
+                blocking_.emplace(id, std::move(t));
+            } catch (const std::system_error& e) {
+                std::fprintf(stderr, "weft: cannot start a blocking thread: %s\n", e.what());
+                if (blocking_.empty()) return false;  // nobody would ever take the job
+            }
         }
         // else: the job waits in the queue for the next free thread
+        blocking_queue_.push_back(std::move(job));
+        return true;
     }
 
     void shutdown() {
@@ -169,9 +178,9 @@ Runtime::Runtime(unsigned workers, unsigned max_blocking) : impl_(std::make_uniq
 
 Runtime::~Runtime() { shutdown(); }
 
-void Runtime::spawn(std::function<void()> task) { impl_->core->spawn(std::move(task)); }
+bool Runtime::spawn(std::function<void()> task) { return impl_->core->spawn(std::move(task)); }
 
-void Runtime::spawn_blocking_erased(std::function<void()> job) { impl_->core->spawn_blocking(std::move(job)); }
+bool Runtime::spawn_blocking_erased(std::function<void()> job) { return impl_->core->spawn_blocking(std::move(job)); }
 
 void Runtime::shutdown() { impl_->core->shutdown(); }
 

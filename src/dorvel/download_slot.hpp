@@ -3,18 +3,22 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
+
+#include "base/state_guard.hpp"
 
 namespace tavro {
 
 // One chunked installer transfer. Idle while `path` is empty.
-struct DownloadSlot {
-    std::mutex mutex;
-    bool poisoned = false;  // a holder failed half-way: every later command answers "state poisoned"
+struct Download {
     std::optional<std::filesystem::path> path;
     std::uint64_t total = 0;  // the announced size; 0 when none was announced
     std::uint64_t received = 0;
+};
+
+// A holder that failed half-way makes every later command answer "state poisoned".
+struct DownloadSlot : StateGuard<Download> {
+    DownloadSlot() : StateGuard("state poisoned") {}
 };
 
 // Two distinct state types, so a catalog command can never reach the update slot and the reverse.

@@ -1,20 +1,18 @@
 #include "main/app_window.hpp"
 
-#include <tavro/product.hpp>
 #include <url/url.hpp>
 
+#include "base/arm.hpp"
 #include "platform/process.hpp"
 
 namespace tavro {
 
-weft::Result<weft::Json> tavro_open_app_window(std::string_view url) {
-    auto panel = url::parse(product::panel_start_address);
-    if (!panel) return weft::fail("tavro_open_app_window: no panel address");
+weft::Result<weft::Json> tavro_open_app_window(const Panel& panel, std::string_view url) {
     auto target = url::parse(url);
     if (!target) return weft::fail("bad address");
     if (target->scheme() != "https") return weft::fail("foreign host refused");
     auto host = target->host();
-    if (!host || host != panel->host()) return weft::fail("foreign host refused");
+    if (!host || host != panel.url().host()) return weft::fail("foreign host refused");
 
     auto program = platform::current_exe();
     if (!program) return weft::fail(std::move(program).error());
@@ -24,9 +22,8 @@ weft::Result<weft::Json> tavro_open_app_window(std::string_view url) {
 }
 
 void tavro_open_app_window_arm(weft::Request&& request) {
-    auto url = weft::arg_string(request, "url");
-    if (!url) return request.resolver.reject(url.error());
-    weft::answer(request, tavro_open_app_window(*url));
+    weft::serve(request, weft::key<std::string>("url"),
+                [&](const std::string& url) { return tavro_open_app_window(*panel_of(request.app), url); });
 }
 
 }  // namespace tavro

@@ -5,11 +5,13 @@
 
 #include <weft/invoke.hpp>
 
+#include "base/panel.hpp"
+
 namespace tavro {
 
 // Checks that `url` is an https address on the panel host, then starts this program again with the
 // parsed address (normalised) as its only argument, neither waited for nor left unreaped.
-weft::Result<weft::Json> tavro_open_app_window(std::string_view url);
+weft::Result<weft::Json> tavro_open_app_window(const Panel& panel, std::string_view url);
 
 void tavro_open_app_window_arm(weft::Request&& request);
 

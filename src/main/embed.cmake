@@ -1,7 +1,7 @@
 # Embeds init_script.js into tavro_core as a byte array, with the build's constants filled in.
-# Included from src/CMakeLists.txt after tavro_core is defined.
+# Included from src/main/CMakeLists.txt after tavro_core is defined.
 set(TAVRO_INIT_SCRIPT_JS ${CMAKE_CURRENT_LIST_DIR}/init_script.js)
-set(TAVRO_INIT_SCRIPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/main/init_script_js.cpp)
+set(TAVRO_INIT_SCRIPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/init_script_js.cpp)
 # The framework's page globals (framework/js).
 set(TAVRO_WEFT_PAGE_API "weft" CACHE INTERNAL "")
 set(TAVRO_WEFT_BRIDGE "weftBridge" CACHE INTERNAL "")

@@ -3,9 +3,9 @@
 #include <memory>
 #include <thread>
 
-#include <tavro/product.hpp>
 #include <url/url.hpp>
 
+#include "base/panel.hpp"
 #include "dorvel/download_slot.hpp"
 #include "main/init_script.hpp"
 #include "main/installer_language.hpp"
@@ -23,14 +23,18 @@ namespace {
 
 bool is_http_text(std::string_view text) { return text.size() >= 4 && text.substr(0, 4) == "http"; }
 
-bool panel_under(std::string_view path) { return product::panel_start_address.find(path) != std::string_view::npos; }
-
-void register_states(weft::App& app) {
+// The panel value and the sign-in session are the shell's own; the rest are the groups' states.
+// The security suite's state is registered in every build: its commands are routed in every build
+// and its panel's pages reach them through the gate, which refuses them elsewhere.
+void register_states(weft::App& app, const SetupCaptures& captures) {
+    manage_panel(app, captures.panel);
+    const auto panel = panel_of(app);
     app.manage(std::make_shared<UpdateSlot>());
     app.manage(std::make_shared<CatalogSlot>());
-    if (panel_under("app/system-monitor")) app.manage(std::make_shared<SystemMonitorState>());
-    if (panel_under("app/terminal")) app.manage(std::make_shared<TerminalState>());
+    if (panel->under("app/system-monitor")) app.manage(std::make_shared<SystemMonitorState>());
+    if (panel->under("app/terminal")) app.manage(std::make_shared<TerminalState>());
     app.manage(std::make_shared<SecurityState>());
+    app.manage(signin::make_signin_session());
 }
 
 weft::WindowSpec splash_spec(const SetupCaptures& captures, const std::string& boot_lang) {
@@ -70,9 +74,10 @@ weft::WindowSpec main_spec(const SetupCaptures& captures, std::string content, c
 }  // namespace
 
 weft::Status app_setup(weft::App& app, const SetupCaptures& captures) {
-    register_states(app);
+    register_states(app, captures);
+    const auto session = signin::signin_session(app);
 
-    const std::string first_address = signin::start_handoff(captures.start_url);
+    const std::string first_address = signin::start_handoff(*session, captures.start_url);
     std::string content;
     if (is_http_text(first_address)) {
         auto parsed = url::parse(first_address);
@@ -90,9 +95,9 @@ weft::Status app_setup(weft::App& app, const SetupCaptures& captures) {
 
     if (is_http_text(captures.start_url)) attach_offline_page(*main, app_display_title(), captures.start_url);
 
-    if (signin::shared_signin_start_mode()) {
-        signin::add_focus_check(*main, captures.start_url);
-        signin::start_watcher(*main, captures.start_url);
+    if (session->on()) {
+        signin::add_focus_check(session, *main, captures.start_url);
+        signin::start_watcher(session, *main, captures.start_url);
     }
 
     std::thread(splash_closer, *main, app).detach();

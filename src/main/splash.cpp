@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "main/own_page.hpp"
+#include "base/arm.hpp"
 
 namespace tavro {
 
@@ -30,20 +30,18 @@ void splash_closer(weft::WebviewWindow main, weft::App app) {
 }
 
 void gate_show_window(weft::Request&& request) {
-    auto window = weft::arg_caller_window(request);
-    if (!window) return request.resolver.reject(window.error());
-    if (!is_own_main_page(*window)) return request.resolver.reject("gate: not the application's own page");
-    auto shown = window->show();
-    if (!shown) return request.resolver.reject(shown.error());
-    request.resolver.resolve(nullptr);
+    weft::serve(request, weft::caller, [&](weft::WebviewWindow window) -> weft::Status {
+        if (!is_own_main_page(request.app, window)) return weft::fail("gate: not the application's own page");
+        return window.show();
+    });
 }
 
 void tavro_app_ready(weft::Request&& request) {
-    auto window = weft::arg_caller_window(request);
-    if (!window) return request.resolver.reject(window.error());
-    if (!is_own_main_page(*window)) return request.resolver.reject("ready: not the application's own page");
-    page_ready_flag.store(true);
-    request.resolver.resolve(nullptr);
+    weft::serve(request, weft::caller, [&](weft::WebviewWindow window) -> weft::Status {
+        if (!is_own_main_page(request.app, window)) return weft::fail("ready: not the application's own page");
+        page_ready_flag.store(true);
+        return {};
+    });
 }
 
 }  // namespace tavro

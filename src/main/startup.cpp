@@ -83,15 +83,14 @@ std::string app_display_title() {
     return std::string(product::display_name_en);
 }
 
-std::string choose_start_url(const std::vector<std::string>& args) {
-    const std::string fallback(product::panel_start_address);
+std::string choose_start_url(const Panel& panel, const std::vector<std::string>& args) {
+    const std::string& fallback = panel.address();
     if (args.size() < 2) return fallback;
     const std::string& first = args[1];
     auto given = url::parse(first);
-    auto panel = url::parse(fallback);
-    if (!given || !panel) return fallback;
+    if (!given) return fallback;
     auto host = given->host();
-    auto panel_host = panel->host();
+    auto panel_host = panel.url().host();
     if (given->scheme() != "https" || !host || !panel_host || *host != *panel_host) return fallback;
     return first;
 }
@@ -107,9 +106,10 @@ int app_main(int argc, char** argv) {
     for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"})
         if (std::getenv(name) == nullptr) set_env_switch(name);
 
-    std::string start_url = choose_start_url(args);
+    const auto panel = build_panel();  // parsed once; setup registers it
+    std::string start_url = choose_start_url(*panel, args);
     std::string title = app_display_title();
-    SetupCaptures captures{std::move(title), std::move(start_url)};
+    SetupCaptures captures{std::move(title), std::move(start_url), panel};
     auto ran = weft::Builder()
                    .setup([captures = std::move(captures), identifier](weft::App& app) {
                        platform::set_window_class(identifier);

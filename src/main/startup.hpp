@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/panel.hpp"
+
 namespace tavro {
 
 // The body of the process; does not return while the application runs.
@@ -14,6 +16,6 @@ int app_main(int argc, char** argv);
 std::string app_display_title();
 
 // The first argument when it is an https address on the panel host, else the panel start address.
-std::string choose_start_url(const std::vector<std::string>& args);
+std::string choose_start_url(const Panel& panel, const std::vector<std::string>& args);
 
 }  // namespace tavro

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include <weft/arm.hpp>
+
 #include "platform/process.hpp"
 
 namespace tavro {
@@ -115,20 +117,12 @@ bool tts_available() {
 }
 
 void tts_speak_arm(weft::Request&& request) {
-    auto text = weft::arg_string(request, "text");
-    if (!text) return request.resolver.reject(text.error());
-    auto lang = weft::arg_opt_string(request, "lang");
-    if (!lang) return request.resolver.reject(lang.error());
-    auto rate = weft::arg_opt_f32(request, "rate");
-    if (!rate) return request.resolver.reject(rate.error());
-    weft::answer(request, tts_speak(*text, *lang, *rate));
+    weft::serve(request, weft::key<std::string>("text"), weft::opt<std::string>("lang"), weft::opt<float>("rate"),
+                tts_speak);
 }
 
-void tts_stop_arm(weft::Request&& request) {
-    tts_stop();
-    request.resolver.resolve(nullptr);
-}
+void tts_stop_arm(weft::Request&& request) { weft::serve(request, tts_stop); }
 
-void tts_available_arm(weft::Request&& request) { request.resolver.resolve(tts_available()); }
+void tts_available_arm(weft::Request&& request) { weft::serve(request, tts_available); }
 
 }  // namespace tavro

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <tavro/product.hpp>
 #include <url/url.hpp>
 
-#include "main/command_row.hpp"
+#include "base/arm.hpp"
 #include "main/init_script.hpp"
 
 namespace tavro {
@@ -52,12 +51,11 @@ std::string panel_window_script(std::string_view panel_href) {
 }
 
 weft::Result<weft::Json> tavro_open_window(weft::App& app, const OpenWindowArgs& args) {
-    auto panel = url::parse(product::panel_start_address);
-    if (!panel) return weft::fail("tavro_open_window: no panel address");
+    const auto panel = panel_of(app);
     auto target = url::parse(args.url);
     if (!target) return weft::fail("tavro_open_window: bad address");
     auto host = target->host();
-    if (target->scheme() != "https" || !host || host != panel->host())
+    if (target->scheme() != "https" || !host || host != panel->url().host())
         return weft::fail("tavro_open_window: foreign host refused");
 
     std::string label = clean_window_label(args.label);
@@ -74,7 +72,7 @@ weft::Result<weft::Json> tavro_open_window(weft::App& app, const OpenWindowArgs&
     spec.inner_size = {limit_size(args.width.value_or(kDefaultWidth), kOpenMinWidth, kMaxWidth),
                        limit_size(args.height.value_or(kDefaultHeight), kOpenMinHeight, kMaxHeight)};
     spec.focused = true;
-    spec.init_scripts.push_back(panel_window_script(panel->href()));
+    spec.init_scripts.push_back(panel_window_script(panel->url().href()));
     auto window = app.build_window(std::move(spec));
     if (!window) return weft::fail(std::move(window).error());
     (void)window->set_focus();
@@ -109,39 +107,19 @@ weft::Result<weft::Json> tavro_window_ctl(weft::WebviewWindow& window, std::stri
 }
 
 void tavro_open_window_arm(weft::Request&& request) {
-    spawn_arm(std::move(request), [](weft::Request&& req) {
-        OpenWindowArgs args;
-        auto url = weft::arg_string(req, "url");
-        if (!url) return req.resolver.reject(url.error());
-        args.url = std::move(*url);
-        auto width = weft::arg_opt_f64(req, "width");
-        if (!width) return req.resolver.reject(width.error());
-        args.width = *width;
-        auto height = weft::arg_opt_f64(req, "height");
-        if (!height) return req.resolver.reject(height.error());
-        args.height = *height;
-        auto label = weft::arg_opt_string(req, "label");
-        if (!label) return req.resolver.reject(label.error());
-        args.label = std::move(*label);
-        auto title = weft::arg_opt_string(req, "title");
-        if (!title) return req.resolver.reject(title.error());
-        args.title = std::move(*title);
-        weft::answer(req, tavro_open_window(req.app, args));
-    });
+    weft::spawn(std::move(request), weft::app_handle, weft::key<std::string>("url"), weft::opt<double>("width"),
+                weft::opt<double>("height"), weft::opt<std::string>("label"), weft::opt<std::string>("title"),
+                [](weft::App app, std::string url, std::optional<double> width, std::optional<double> height,
+                   std::optional<std::string> label, std::optional<std::string> title) {
+                    return tavro_open_window(app, {std::move(url), width, height, std::move(label), std::move(title)});
+                });
 }
 
 void tavro_window_ctl_arm(weft::Request&& request) {
-    spawn_arm(std::move(request), [](weft::Request&& req) {
-        auto window = weft::arg_caller_window(req);
-        if (!window) return req.resolver.reject(window.error());
-        auto op = weft::arg_string(req, "op");
-        if (!op) return req.resolver.reject(op.error());
-        auto width = weft::arg_opt_f64(req, "width");
-        if (!width) return req.resolver.reject(width.error());
-        auto height = weft::arg_opt_f64(req, "height");
-        if (!height) return req.resolver.reject(height.error());
-        weft::answer(req, tavro_window_ctl(*window, *op, *width, *height));
-    });
+    weft::spawn(std::move(request), weft::caller, weft::key<std::string>("op"), weft::opt<double>("width"),
+                weft::opt<double>("height"),
+                [](weft::WebviewWindow window, const std::string& op, std::optional<double> width,
+                   std::optional<double> height) { return tavro_window_ctl(window, op, width, height); });
 }
 
 }  // namespace tavro

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/state_guard.hpp"
 
 namespace tavro {
 
@@ -15,13 +16,16 @@ struct QuarantineItem {
     std::vector<std::uint8_t> data;
 };
 
-struct SecurityState {
-    std::mutex mutex;
-    bool poisoned = false;            // a holder failed half-way: every later command answers "busy"
-    std::vector<std::string> shield;  // shielded folders, in the order they were added
+struct SecurityData {
+    std::vector<std::string> shield;   // shielded folders, in the order they were added
     std::vector<std::string> rt_dirs;  // folders under real-time protection; no command changes them
     std::map<std::string, QuarantineItem> quarantine;  // by quarantined name
     bool rt_on = false;
+};
+
+// A holder that failed half-way makes every later command answer "busy".
+struct SecurityState : StateGuard<SecurityData> {
+    SecurityState() : StateGuard("busy") {}
 };
 
 }  // namespace tavro

@@ -18,7 +18,7 @@ TEST(SetupStates, PixelAtelierBuildRegistersTheSlotsAndTheSuiteOnly) {
     setenv("TAVRO_SHARED_SIGNIN", "0", 1);
     auto app = weft::make_headless_app(weft::Context{});
     auto earlier = std::make_shared<tavro::CatalogSlot>();
-    earlier->received = 7;
+    (*earlier->lock())->received = 7;
     app.manage(earlier);
 
     testing::internal::CaptureStderr();
@@ -32,18 +32,26 @@ TEST(SetupStates, PixelAtelierBuildRegistersTheSlotsAndTheSuiteOnly) {
 
     auto update = app.try_state<tavro::UpdateSlot>();
     ASSERT_TRUE(update);
-    EXPECT_FALSE(update->path);
-    EXPECT_EQ(update->total, 0u);
-    EXPECT_EQ(update->received, 0u);
+    {
+        auto held = update->lock();
+        ASSERT_TRUE(held);
+        EXPECT_FALSE((*held)->path);
+        EXPECT_EQ((*held)->total, 0u);
+        EXPECT_EQ((*held)->received, 0u);
+    }
     EXPECT_EQ(app.try_state<tavro::CatalogSlot>(), earlier);  // the registered one stays
     EXPECT_NE(static_cast<void*>(update.get()), static_cast<void*>(earlier.get()));
 
     auto suite = app.try_state<tavro::SecurityState>();
     ASSERT_TRUE(suite);
-    EXPECT_TRUE(suite->shield.empty());
-    EXPECT_TRUE(suite->rt_dirs.empty());
-    EXPECT_TRUE(suite->quarantine.empty());
-    EXPECT_FALSE(suite->rt_on);
+    {
+        auto held = suite->lock();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE((*held)->shield.empty());
+        EXPECT_TRUE((*held)->rt_dirs.empty());
+        EXPECT_TRUE((*held)->quarantine.empty());
+        EXPECT_FALSE((*held)->rt_on);
+    }
 
     EXPECT_FALSE(app.try_state<tavro::TerminalState>());
     EXPECT_FALSE(app.try_state<tavro::SystemMonitorState>());

@@ -41,7 +41,7 @@ TEST(ChooseStartUrl, FirstArgumentOnThePanelHostIsKeptUnchanged) {
         {{"prog", "wss://" + kHost + "/"}, kPanel},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_start_url(c.args), c.expect) << (c.args.size() > 1 ? c.args[1] : "(none)");
+        EXPECT_EQ(choose_start_url(*tavro::build_panel(), c.args), c.expect) << (c.args.size() > 1 ? c.args[1] : "(none)");
     }
 }
 

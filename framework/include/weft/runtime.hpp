@@ -16,22 +16,25 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Runs `task` on a worker thread.
-    void spawn(std::function<void()> task);
+    // Runs `task` on a worker thread. False when the runtime takes no more work (shut down).
+    bool spawn(std::function<void()> task);
 
     // Runs `job` on the blocking pool, then `then` on a worker with the job's result, so no worker
-    // waits meanwhile. A job that throws hands `then` an empty result (a join failure).
+    // waits meanwhile. A job that throws hands `then` an empty result (a join failure). False, and
+    // `then` never runs, when the job cannot be started (shut down, or no thread could be made).
     template <class R>
-    void spawn_blocking(std::function<R()> job, std::function<void(std::optional<R>)> then) {
+    bool spawn_blocking(std::function<R()> job, std::function<void(std::optional<R>)> then) {
         auto shared_then = std::make_shared<std::function<void(std::optional<R>)>>(std::move(then));
-        spawn_blocking_erased([this, job = std::move(job), shared_then]() {
+        return spawn_blocking_erased([this, job = std::move(job), shared_then]() {
             std::optional<R> out;
             try {
                 out.emplace(job());
             } catch (...) {
                 out.reset();
             }
-            spawn([shared_then, out = std::move(out)]() mutable { (*shared_then)(std::move(out)); });
+            // Shut down meanwhile: finish here rather than lose the answer.
+            auto finish = [shared_then, out]() mutable { (*shared_then)(std::move(out)); };
+            if (!spawn(finish)) finish();
         });
     }
 
@@ -39,7 +42,7 @@ public:
     void shutdown();
 
 private:
-    void spawn_blocking_erased(std::function<void()> job);
+    bool spawn_blocking_erased(std::function<void()> job);
     std::unique_ptr<RuntimeImpl> impl_;
 };
 
