@@ -12,7 +12,7 @@
 #include <tavro/product.hpp>
 
 #include "main/app_window.hpp"
-#include "request.hpp"
+#include "support/request.hpp"
 
 namespace {
 

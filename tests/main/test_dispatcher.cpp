@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "main/dispatcher.hpp"
-#include "request.hpp"
+#include "support/request.hpp"
 
 namespace {
 

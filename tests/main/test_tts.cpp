@@ -5,8 +5,8 @@
 
 #include "main/dispatcher.hpp"
 #include "main/tts.hpp"
-#include "request.hpp"
-#include "stand_ins.hpp"
+#include "support/request.hpp"
+#include "support/stand_ins.hpp"
 
 namespace {
 

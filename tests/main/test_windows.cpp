@@ -15,7 +15,7 @@
 
 #include "main/dispatcher.hpp"
 #include "main/windows.hpp"
-#include "request.hpp"
+#include "support/request.hpp"
 
 namespace {
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
+#include <weft/app.hpp>
 #include <weft/invoke.hpp>
 
+#include "base/panel.hpp"
 #include "main/dispatcher.hpp"
 
 namespace tavro::test {
@@ -58,6 +60,15 @@ inline Called call(std::string name, weft::Json payload, weft::App app = {}, wef
                       weft::Resolver([box](bool ok, std::string json) { box->set(ok, json); })};
     bool handled = tavro::invoke_handler(std::move(req));
     return {handled, box->now(), box};
+}
+
+// A headless application serving another panel ("file-manager", "terminal", ...), so a group's
+// gate, state and body are reached through the dispatcher in any build.
+inline weft::App panel_app(const std::string& panel) {
+    auto app = weft::make_headless_app(weft::Context{});
+    auto parsed = Panel::parse("https://panel.tavro.test/app/" + panel + "?standalone=1&sv=1.0.0.2");
+    manage_panel(app, std::make_shared<const Panel>(std::move(*parsed)));
+    return app;
 }
 
 }  // namespace tavro::test
