@@ -11,6 +11,7 @@ namespace tavro::platform {
 struct ProcessOptions {
     bool discard_output = false;  // stdout and stderr to /dev/null
     bool no_console = false;      // "without a console window": nothing to do on Linux, kept for the record
+    bool empty_stdin = false;     // stdin from /dev/null instead of the shell's own
 };
 
 // The system's error text: "<message> (os error <code>)".

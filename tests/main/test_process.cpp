@@ -52,6 +52,15 @@ TEST(Process, CaptureReadsStandardOutputOnly) {
     EXPECT_EQ(r->exit_code, 3);
 }
 
+TEST(Process, EmptyStandardInputEndsAReaderAtOnce) {
+    ProcessOptions empty;
+    empty.empty_stdin = true;
+    // `cat` would wait for the test's own standard input otherwise.
+    auto r = tavro::platform::run_capture({"sh", "-c", "cat; echo done"}, empty);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->out, "done\n");
+}
+
 TEST(Process, DetachedChildrenAreReaped) {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(tavro::platform::spawn_detached({"true"}));
     ProcessOptions quiet;
