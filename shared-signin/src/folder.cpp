@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,19 +78,36 @@ std::filesystem::path signin_dir() {
     return base / signin_folder_name(home ? std::optional<std::string>(home) : std::nullopt);
 }
 
+weft::Status check_signin_folder(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return weft::fail(os_error_text(errno));
+    if (!S_ISDIR(st.st_mode)) return weft::fail("the sign-in folder is not a directory: " + folder.string());
+    if (st.st_uid != ::geteuid()) return weft::fail("the sign-in folder belongs to another user: " + folder.string());
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return {};
+    // Others could plant or remove the lock and the stamp in it; it is ours, so make it private
+    // again, through a handle of the very folder we looked at.
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return weft::fail(os_error_text(errno));
+    std::string why;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) why = os_error_text(errno);
+    else if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) why = "it changed while it was checked";
+    else if (::fchmod(fd, 0700) != 0) why = os_error_text(errno);
+    ::close(fd);
+    if (why.empty()) return {};
+    return weft::fail("the sign-in folder is writable by others and cannot be made private (" + why +
+                      "): " + folder.string());
+}
+
 weft::Status ensure_signin_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (folder.has_parent_path()) {
         std::filesystem::create_directories(folder.parent_path(), ec);
         if (ec) return weft::fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
     }
-    // Private from the start: in the shared temporary folder anyone could otherwise look in.
+    // Private from the start: in a shared base folder anyone could otherwise look in.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return weft::fail(os_error_text(errno));
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return weft::fail(os_error_text(errno));
-    if (!S_ISDIR(st.st_mode)) return weft::fail("the sign-in folder is not a directory: " + folder.string());
-    if (st.st_uid != ::geteuid()) return weft::fail("the sign-in folder belongs to another user: " + folder.string());
-    return {};
+    return check_signin_folder(folder);
 }
 
 }  // namespace tavro::shared_signin

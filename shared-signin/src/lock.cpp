@@ -65,6 +65,10 @@ bool is_stale(const struct stat& st) {
     return mtime <= now && now - mtime > lock_staleness;
 }
 
+// A lock file that is not this user's (planted while others could write the folder) is no lock
+// of any shell of this user.
+bool removable(const struct stat& st) { return st.st_uid != ::geteuid() || is_stale(st); }
+
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -91,14 +95,14 @@ private:
     bool held_ = false;
 };
 
-// Moves the stale file `seen` out of the way in one atomic step and checks that what moved is the
+// Moves the stale or foreign file `seen` out of the way in one atomic step and checks that what moved is the
 // stale file; a plain remove could take a fresh lock created after we looked. True when the stale
 // file is gone.
 bool take_over_stale(const std::filesystem::path& path, const struct stat& seen) {
     TakeoverGuard guard(path.parent_path());
     if (!guard.held()) return false;
     struct stat now {};
-    if (::lstat(path.c_str(), &now) != 0 || !same_file(now, seen) || !is_stale(now)) return false;
+    if (::lstat(path.c_str(), &now) != 0 || !same_file(now, seen) || !removable(now)) return false;
     std::filesystem::path aside = path;
     aside += ".stale." + std::to_string(::getpid()) + "." +
              std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + "." +
@@ -160,7 +164,7 @@ weft::Result<DeviceLock, LockFailure> acquire_device_lock(const std::filesystem:
         }
         if (errno != EEXIST) return weft::fail(LockFailure{os_error_text(errno)});
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && is_stale(st) && take_over_stale(path, st)) continue;
+        if (::lstat(path.c_str(), &st) == 0 && removable(st) && take_over_stale(path, st)) continue;
         if (std::chrono::steady_clock::now() - start >= timeout) return weft::fail(LockFailure{});
         std::this_thread::sleep_for(lock_pause);
     }

@@ -14,9 +14,15 @@
 namespace tavro::shared_signin {
 namespace {
 
-std::optional<std::string> read_whole(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// The file's text when it is a regular file of this user's; a stamp planted by another is none.
+std::optional<std::string> read_own_file(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buf[4096];
     for (;;) {
@@ -55,10 +61,9 @@ std::int64_t parse_stamp(std::string_view text) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& folder) {
-    // A folder that is not our own (planted in the shared temporary folder, say) has no stamp for us.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return 0;
-    auto text = read_whole(folder / "signed-out-at");
+    // A folder that is not our own, or that others can write, has no stamp for us.
+    if (!check_signin_folder(folder)) return 0;
+    auto text = read_own_file(folder / "signed-out-at");
     return text ? parse_stamp(*text) : 0;
 }
 

@@ -110,6 +110,59 @@ TEST(Folder, CreatedPrivateAndOnlyAsOurOwnRealFolder) {
     }
 }
 
+// A folder that others can write: ours is made private again before it is used, and no lock or
+// stamp file of another owner counts (the tests run as root, so chown works).
+TEST(Folder, OpenToOthersIsMadePrivateAndForeignFilesDoNotCount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    auto mode_of = [](const fs::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    auto base = fresh_folder("open");
+    for (mode_t loose : {0770, 0777, 0720, 0702}) {
+        auto folder = base / ("tavro-signin-" + std::to_string(loose));
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), loose), 0);
+        EXPECT_TRUE(ts::ensure_signin_folder(folder)) << std::oct << loose;
+        EXPECT_EQ(mode_of(folder), 0700u) << std::oct << loose;
+    }
+    // Another user's folder that is open to others stays refused, and its mode as it was.
+    auto foreign = base / "tavro-signin-foreign-open";
+    fs::create_directories(foreign);
+    ASSERT_EQ(::chmod(foreign.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(ts::ensure_signin_folder(foreign));
+    EXPECT_EQ(mode_of(foreign), 0777u);
+
+    // The largest stamp, planted by another user while the folder was open, would freeze every
+    // watcher; it is not read, and the next sign-out replaces it with one of ours.
+    auto folder = base / "tavro-signin-planted";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    write_file(folder / "signed-out-at", "9223372036854775807\n");
+    ASSERT_EQ(::chown((folder / "signed-out-at").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ts::read_signed_out_at(folder), 0);
+    EXPECT_EQ(mode_of(folder), 0700u) << "reading made the folder private too";
+    auto before = ts::now_unix_ms();
+    ts::write_signed_out_at(folder);
+    auto stamp = ts::read_signed_out_at(folder);
+    EXPECT_GE(stamp, before);
+    EXPECT_LT(stamp, before + 3'600'000);
+
+    // A fresh lock file of another owner holds no lock of ours: it is taken over at once.
+    write_file(folder / "device.lock", "1\n");
+    ASSERT_EQ(::chown((folder / "device.lock").c_str(), 65534, 65534), 0);
+    auto lock = ts::acquire_device_lock(folder, std::chrono::seconds(3));
+    ASSERT_TRUE(lock) << "a planted lock of another owner meant busy";
+    EXPECT_EQ(read_file(folder / "device.lock"), std::to_string(::getpid()) + "\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat((folder / "device.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    lock->release();
+    EXPECT_FALSE(fs::exists(folder / "device.lock"));
+}
+
 TEST(Stamp, ParsingTable) {
     struct Case {
         std::string text;

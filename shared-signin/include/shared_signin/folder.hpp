@@ -20,9 +20,12 @@ std::filesystem::path signin_dir();
 // "tavro-signin-" + the hash of `home` (nullopt: HOME unset or not UTF-8).
 std::string signin_folder_name(const std::optional<std::string>& home);
 
-// Creates the folder (mode 0700) with its parents; the folder itself must be a real directory
-// owned by this user. Answers the error text on failure.
+// Creates the folder (mode 0700) with its parents, then checks it as below. Answers the error
+// text on failure.
 weft::Status ensure_signin_folder(const std::filesystem::path& folder);
+// The folder must be a real directory owned by this user that nobody else can write; one of ours
+// that group or others can write is made 0700 first.
+weft::Status check_signin_folder(const std::filesystem::path& folder);
 
 inline constexpr std::chrono::seconds lock_staleness{20};
 inline constexpr std::chrono::milliseconds lock_pause{40};
