@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# test.sh [-DNAME=VALUE...] [CTEST ARGS...]: installs what is missing, builds, and runs every
-# test with CTest. Arguments starting with -D go to CMake; the rest to ctest (e.g. -L e2e, -R url).
+# test.sh [-DNAME=VALUE...] [CTEST ARGS...]: installs what is missing, builds, builds the program of
+# every other panel an end-to-end test names, and runs every test with CTest. Arguments starting
+# with -D go to CMake; the rest to ctest (e.g. -L e2e, -R url).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
@@ -9,12 +10,23 @@ for a in "$@"; do
   case $a in -D*) cmake_args+=("$a") ;; *) ctest_args+=("$a") ;; esac
 done
 
-start=$(date +%s)
-bash "$repo/scripts/install-deps.sh"
-BUILD_DIR=$build bash "$repo/scripts/build.sh" "${cmake_args[@]}"
-built=$(date +%s)
-echo "test.sh: set-up and build took $((built - start)) s"
+step() { echo "test.sh: $1 took $(( $(date +%s) - $2 )) s"; }
 
-# ctest's own summary stays the last line of the run.
-exec ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 300 \
-  "${ctest_args[@]}"
+t=$(date +%s)
+bash "$repo/scripts/install-deps.sh"
+step "set-up" "$t"
+
+t=$(date +%s)
+BUILD_DIR=$build bash "$repo/scripts/build.sh" "${cmake_args[@]}"
+step "build" "$t"
+
+t=$(date +%s)
+BUILD_DIR=$build bash "$repo/scripts/build-panels.sh" "${cmake_args[@]}"
+step "panel builds" "$t"
+
+t=$(date +%s)
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 300 \
+  "${ctest_args[@]}" || status=$?
+step "tests" "$t"
+exit $status
