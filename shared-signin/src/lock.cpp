@@ -76,7 +76,14 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 std::atomic<unsigned> takeover_counter{0};
 
-// Holds an advisory lock on the folder itself while a stale lock file is taken over. Takeovers
+struct FileHandle {
+    int fd = -1;
+    ~FileHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Holds an advisory lock on the folder itself while a stale or foreign lock file is taken over. Takeovers
 // then never overlap: a shell that found the same file stale cannot move away the fresh lock
 // that the first one has created meanwhile. The kernel drops it when its holder dies.
 class TakeoverGuard {
@@ -95,27 +102,63 @@ private:
     bool held_ = false;
 };
 
-// Moves the stale or foreign file `seen` out of the way in one atomic step and checks that what moved is the
-// stale file; a plain remove could take a fresh lock created after we looked. True when the stale
-// file is gone.
-bool take_over_stale(const std::filesystem::path& path, const struct stat& seen) {
+// Removes the stale or foreign lock file `seen`; true when it is gone. A file of ours is removed
+// only when no live holder has it flocked, and only what is moved aside and found to be the judged
+// file is unlinked, so a takeover can never remove another holder's lock.
+bool take_over(const std::filesystem::path& path, const struct stat& seen) {
     TakeoverGuard guard(path.parent_path());
     if (!guard.held()) return false;
     struct stat now {};
     if (::lstat(path.c_str(), &now) != 0 || !same_file(now, seen) || !removable(now)) return false;
+    // A file of ours that someone has flocked has a live holder, however old it looks. Our flock
+    // is kept to the end, so no holder can start on the file meanwhile.
+    FileHandle judged;
+    if (now.st_uid == ::geteuid()) {
+        judged.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened {};
+        if (judged.fd < 0 || ::fstat(judged.fd, &opened) != 0 || !same_file(opened, seen)) return false;
+        if (::flock(judged.fd, LOCK_EX | LOCK_NB) != 0) return false;
+    }
     std::filesystem::path aside = path;
     aside += ".stale." + std::to_string(::getpid()) + "." +
              std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + "." +
              std::to_string(takeover_counter.fetch_add(1));
     if (::rename(path.c_str(), aside.c_str()) != 0) return false;
     struct stat moved {};
-    if (::lstat(aside.c_str(), &moved) == 0 && same_file(moved, seen)) {
+    if (::lstat(aside.c_str(), &moved) == 0 && moved.st_dev == seen.st_dev && moved.st_ino == seen.st_ino) {
         ::unlink(aside.c_str());
         return true;
     }
-    // Not the file we judged (its holder touched it meanwhile): put it back, never over a newer one.
-    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) ::unlink(aside.c_str());
+    // Someone outside this protocol replaced it: put theirs back, never over a newer one, and
+    // never remove it.
+    ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
     return false;
+}
+
+// Makes the lock file just created on `fd` our held lock. A live holder keeps its file flocked
+// (the kernel lets go when the holder dies), which is what keeps any takeover from removing it.
+std::optional<DeviceLock> hold(const std::filesystem::path& path, int fd) {
+    struct stat st {}, at {};
+    // A takeover that found the file before we locked it may have removed it: start over.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || ::lstat(path.c_str(), &at) != 0 ||
+        at.st_dev != st.st_dev || at.st_ino != st.st_ino) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    auto state = std::make_unique<DeviceLock::State>();
+    state->path = path;
+    state->fd = fd;
+    std::string pid = std::to_string(::getpid()) + "\n";
+    [[maybe_unused]] auto written = ::write(fd, pid.data(), pid.size());
+    state->dev = st.st_dev;
+    state->ino = st.st_ino;
+    state->armed = true;
+    try {
+        state->keep_alive = std::thread([s = state.get()] { s->run_keep_alive(); });
+    } catch (const std::system_error&) {
+        // No keep-alive thread: the flock still holds the lock while we live.
+    }
+    return DeviceLock(std::move(state));
 }
 
 }  // namespace
@@ -145,26 +188,13 @@ weft::Result<DeviceLock, LockFailure> acquire_device_lock(const std::filesystem:
     for (;;) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            auto state = std::make_unique<DeviceLock::State>();
-            state->path = path;
-            state->fd = fd;
-            std::string pid = std::to_string(::getpid()) + "\n";
-            [[maybe_unused]] auto written = ::write(fd, pid.data(), pid.size());
+            if (auto lock = hold(path, fd)) return std::move(*lock);
+        } else if (errno != EEXIST) {
+            return weft::fail(LockFailure{os_error_text(errno)});
+        } else {
             struct stat st {};
-            ::fstat(fd, &st);
-            state->dev = st.st_dev;
-            state->ino = st.st_ino;
-            state->armed = true;
-            try {
-                state->keep_alive = std::thread([s = state.get()] { s->run_keep_alive(); });
-            } catch (const std::system_error&) {
-                // No keep-alive thread: the lock still holds for its 20 s.
-            }
-            return DeviceLock(std::move(state));
+            if (::lstat(path.c_str(), &st) == 0 && removable(st) && take_over(path, st)) continue;
         }
-        if (errno != EEXIST) return weft::fail(LockFailure{os_error_text(errno)});
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && removable(st) && take_over_stale(path, st)) continue;
         if (std::chrono::steady_clock::now() - start >= timeout) return weft::fail(LockFailure{});
         std::this_thread::sleep_for(lock_pause);
     }

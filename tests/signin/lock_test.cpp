@@ -150,3 +150,52 @@ TEST(Lock, RacingTakeoversOfAStaleLockNeverBothHold) {
         EXPECT_FALSE(fs::exists(folder / "device.lock"));
     }
 }
+
+// A live holder whose file looks stale (its keep-alive late, the clock stepped forward) keeps its
+// lock while racers try to take it over, also when the file is touched in the middle of a takeover.
+TEST(Lock, RacingTakeoversNeverRemoveALiveHoldersFile) {
+    auto folder = fresh_folder("live-race");
+    auto held = ts::acquire_device_lock(folder, 3s);
+    ASSERT_TRUE(held);
+    const auto path = folder / "device.lock";
+    struct stat mine {};
+    ASSERT_EQ(::lstat(path.c_str(), &mine), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::thread ager([&] {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+        for (bool old = true; !stop; old = !old) {
+            clock_gettime(CLOCK_REALTIME, &times[1]);
+            if (old) times[1].tv_sec -= 30;
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(old ? 800 : 200));
+        }
+    });
+    std::vector<std::thread> racers;
+    const auto until = Clock::now() + 1500ms;
+    for (int i = 0; i < 8; ++i) {
+        racers.emplace_back([&] {
+            while (Clock::now() < until) {
+                if (auto lock = ts::acquire_device_lock(folder, 50ms)) {
+                    ++taken;
+                    lock->release();
+                }
+            }
+        });
+    }
+    for (auto& t : racers) t.join();
+    stop = true;
+    ager.join();
+    EXPECT_EQ(taken.load(), 0) << "a racer took the lock of a live holder";
+    struct stat now {};
+    ASSERT_EQ(::lstat(path.c_str(), &now), 0) << "the live holder's file is gone";
+    EXPECT_EQ(now.st_ino, mine.st_ino);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"device.lock"}) << "nothing left beside it";
+
+    // Once the holder lets go, the next one takes the lock at once.
+    held->release();
+    EXPECT_TRUE(ts::acquire_device_lock(folder, 3s));
+}
