@@ -35,10 +35,11 @@ void signin_forget_shared(weft::App& app, Done done) {
     run_task(app, *session, [](const ss::SigninCtx& ctx) { return ss::signin_forget_task(ctx); }, std::move(done));
 }
 
-// Mint and share: the own page only, then the exchange on the blocking pool.
+// Mint and share: the own page only, then the exchange on the blocking pool. Every sign-in task
+// that cannot run answers "worker".
 template <class Task>
 void exchange_command(weft::Request&& request, const char* arg, Task task) {
-    weft::spawn(std::move(request), weft::app_handle, weft::caller, weft::key<std::string>(arg), weft::resolver,
+    weft::spawn_or(std::move(request), "worker", weft::app_handle, weft::caller, weft::key<std::string>(arg), weft::resolver,
                 [task](weft::App app, weft::WebviewWindow window, std::string value, weft::Resolver answer) {
                     if (!is_own_main_page(app, window)) {
                         answer.reject("no");
@@ -81,14 +82,14 @@ void tavro_signin_share(weft::Request&& req) {
 }
 
 void tavro_signin_forget(weft::Request&& req) {
-    weft::spawn(std::move(req), weft::app_handle, weft::resolver, [](weft::App app, weft::Resolver answer) {
+    weft::spawn_or(std::move(req), "worker", weft::app_handle, weft::resolver, [](weft::App app, weft::Resolver answer) {
         signin_forget_shared(app, [answer](const ss::TaskResult& result) { weft::answer_with(answer, result); });
         return weft::Deferred{};
     });
 }
 
 void tavro_signin_forget_here(weft::Request&& req) {
-    weft::spawn(std::move(req), weft::app_handle, weft::caller, weft::resolver,
+    weft::spawn_or(std::move(req), "worker", weft::app_handle, weft::caller, weft::resolver,
                 [](weft::App app, weft::WebviewWindow window, weft::Resolver answer) {
                     if (!is_own_main_page(app, window)) {
                         answer.reject("no");

@@ -187,15 +187,20 @@ void serve(const Request& req, A&&... fields_then_body) {
 }
 
 // Spawned arm: moves the request into a worker task, which reads, runs the body and answers.
-// A runtime that takes no more work (shut down) answers `refused`.
+// A runtime that takes no more work (shut down) answers `refused` at once.
 template <class... A>
-void spawn(Request&& request, A... fields_then_body) {
+void spawn_or(Request&& request, std::string_view refused, A... fields_then_body) {
     auto req = std::make_shared<Request>(std::move(request));
     Runtime& runtime = req->app.runtime();
     const bool taken = runtime.spawn([req, all = std::make_tuple(std::move(fields_then_body)...)]() mutable {
         std::apply([&](auto&... a) { serve(*req, a...); }, all);
     });
-    if (!taken) req->resolver.reject("command was not answered: the runtime is shut down");
+    if (!taken) req->resolver.reject(refused);
+}
+
+template <class... A>
+void spawn(Request&& request, A... fields_then_body) {
+    spawn_or(std::move(request), "command was not answered: the runtime is shut down", std::move(fields_then_body)...);
 }
 
 // A blocking job for an arm that already runs in a task: `job()` runs on the blocking pool, then
