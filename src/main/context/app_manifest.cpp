@@ -1,6 +1,8 @@
 // The application's own manifest: an allow- and a deny-permission for every own command.
 #include <array>
 
+#include <weft/plugin_manifests.hpp>
+
 #include "main/context/permissions.hpp"
 
 namespace tavro::context {
@@ -34,7 +36,10 @@ constexpr std::array<std::string_view, 79> kOwnCommands = {
     "sysmon_run", "sysmon_services", "sysmon_snapshot", "sysmon_startup",
     // text-to-speech
     "tts_available", "tts_speak", "tts_stop",
-    // security suite
+    // security suite: granted like every other own command, and its state registered in every
+    // build (setup), because the suite's own services ask for both; the piece that describes the
+    // core alone leaves the suite ungranted and unregistered, and the suite's own word holds. Its
+    // gate still refuses every build but the security suite's.
     "status", "av_scan", "av_quarantine", "av_quarantine_list", "av_quarantine_restore",
     "av_quarantine_delete", "av_update", "usb_scan", "download_check", "schedule", "schedule_add",
     "schedule_remove", "exclusions", "exclusion_add", "exclusion_remove", "history", "net_inspect",
@@ -46,23 +51,12 @@ constexpr std::array<std::string_view, 79> kOwnCommands = {
 std::span<const std::string_view> own_commands() { return kOwnCommands; }
 
 std::string permission_id(std::string_view prefix, std::string_view command) {
-    std::string id(prefix);
-    for (char c : command) id.push_back(c == '_' ? '-' : c);
-    return id;
+    return weft::permission_id(prefix, command);
 }
 
 weft::acl::PermissionManifest app_manifest() {
     weft::acl::PermissionManifest m;
-    for (std::string_view c : kOwnCommands) {
-        weft::acl::PermissionDef allow;
-        allow.identifier = permission_id("allow-", c);
-        allow.allowed_commands = {std::string(c)};
-        weft::acl::PermissionDef deny;
-        deny.identifier = permission_id("deny-", c);
-        deny.denied_commands = {std::string(c)};
-        m.permissions.emplace(allow.identifier, std::move(allow));
-        m.permissions.emplace(deny.identifier, std::move(deny));
-    }
+    for (std::string_view c : kOwnCommands) weft::add_command_permissions(m, c);
     return m;
 }
 

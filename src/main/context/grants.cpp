@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <tavro/product.hpp>
+#include <weft/plugin_manifests.hpp>
 
 #include "main/context/permissions.hpp"
 
@@ -39,7 +40,7 @@ std::vector<weft::acl::CommandGrant> make_grants() {
 weft::acl::Authority build_authority() {
     weft::acl::Authority a;
     a.manifests.emplace(std::string(app_manifest_key), app_manifest());
-    add_framework_manifests(a.manifests);
+    weft::add_builtin_manifests(a.manifests);  // the framework's own, kept beside its plugins
 
     std::vector<std::string> keys(own_commands().begin(), own_commands().end());
     auto builtin = weft::acl::expand(a, "core", "core:default");

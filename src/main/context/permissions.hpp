@@ -23,9 +23,6 @@ std::string permission_id(std::string_view prefix, std::string_view command);
 // One allow- and one deny-permission for each own command; no default set.
 weft::acl::PermissionManifest app_manifest();
 
-// "core" and the nine built-in plugin manifests, under their keys.
-void add_framework_manifests(std::map<std::string, weft::acl::PermissionManifest>& into);
-
 // The four grants every granted key carries: local, then https on the panel host, on the
 // globe-service host and on any subdomain of the maker's domain; each for the windows "main",
 // "tavro-battle-*" and "private-*". Throws std::runtime_error if a pattern does not compile.

@@ -1,14 +1,13 @@
-// The framework's manifests: "core" and one per built-in plugin, each command with an allow- and
-// a deny-permission, and a default set. The default sets decide which built-in commands pages
-// may call: queries, events, paths, images, menus, tray and two internal toggles; every window
-// change goes through the application's own window commands instead.
+// The built-in plugins' manifests. The default sets decide which built-in commands pages may
+// call: queries, events, paths, images, menus, tray and two internal toggles; every window change
+// goes through the application's own window commands instead.
+#include "weft/plugin_manifests.hpp"
+
 #include <initializer_list>
 
-#include <weft/context.hpp>
+#include "weft/context.hpp"
 
-#include "main/context/permissions.hpp"
-
-namespace tavro::context {
+namespace weft {
 
 namespace {
 
@@ -81,30 +80,20 @@ const Plugin kPlugins[] = {
 constexpr std::string_view kCoreDefaults[] = {"path", "event", "window", "webview", "app", "image", "resources", "menu", "tray"};
 
 std::string command_name(std::string_view c) {
-    if (c == kFrameworkVersion) return std::string(weft::framework_name) + "_version";
+    if (c == kFrameworkVersion) return std::string(framework_name) + "_version";
     return std::string(c);
 }
 
-weft::acl::PermissionSetDef default_set(std::vector<std::string> members) {
-    weft::acl::PermissionSetDef set;
+acl::PermissionSetDef default_set(std::vector<std::string> members) {
+    acl::PermissionSetDef set;
     set.identifier = "default";
     set.permissions = std::move(members);
     return set;
 }
 
-weft::acl::PermissionManifest plugin_manifest(const Plugin& p) {
-    weft::acl::PermissionManifest m;
-    for (std::string_view c : p.commands) {
-        const std::string name = command_name(c);
-        weft::acl::PermissionDef allow;
-        allow.identifier = permission_id("allow-", name);
-        allow.allowed_commands = {name};
-        weft::acl::PermissionDef deny;
-        deny.identifier = permission_id("deny-", name);
-        deny.denied_commands = {name};
-        m.permissions.emplace(allow.identifier, std::move(allow));
-        m.permissions.emplace(deny.identifier, std::move(deny));
-    }
+acl::PermissionManifest plugin_manifest(const Plugin& p) {
+    acl::PermissionManifest m;
+    for (std::string_view c : p.commands) add_command_permissions(m, command_name(c));
     std::vector<std::string> members;
     for (std::string_view c : p.defaults) members.push_back(permission_id("allow-", command_name(c)));
     m.default_set = default_set(std::move(members));
@@ -113,8 +102,25 @@ weft::acl::PermissionManifest plugin_manifest(const Plugin& p) {
 
 }  // namespace
 
-void add_framework_manifests(std::map<std::string, weft::acl::PermissionManifest>& into) {
-    weft::acl::PermissionManifest core;
+std::string permission_id(std::string_view prefix, std::string_view command) {
+    std::string id(prefix);
+    for (char c : command) id.push_back(c == '_' ? '-' : c);
+    return id;
+}
+
+void add_command_permissions(acl::PermissionManifest& manifest, std::string_view command) {
+    acl::PermissionDef allow;
+    allow.identifier = permission_id("allow-", command);
+    allow.allowed_commands = {std::string(command)};
+    acl::PermissionDef deny;
+    deny.identifier = permission_id("deny-", command);
+    deny.denied_commands = {std::string(command)};
+    manifest.permissions.emplace(allow.identifier, std::move(allow));
+    manifest.permissions.emplace(deny.identifier, std::move(deny));
+}
+
+void add_builtin_manifests(std::map<std::string, acl::PermissionManifest>& into) {
+    acl::PermissionManifest core;
     std::vector<std::string> members;
     for (std::string_view p : kCoreDefaults) members.push_back("core:" + std::string(p) + ":default");
     core.default_set = default_set(std::move(members));
@@ -122,4 +128,14 @@ void add_framework_manifests(std::map<std::string, weft::acl::PermissionManifest
     for (const Plugin& p : kPlugins) into.emplace("core:" + std::string(p.name), plugin_manifest(p));
 }
 
-}  // namespace tavro::context
+std::vector<PluginCommands> builtin_plugin_commands() {
+    std::vector<PluginCommands> out;
+    for (const Plugin& p : kPlugins) {
+        PluginCommands entry{p.name, {}};
+        for (std::string_view c : p.commands) entry.commands.push_back(command_name(c));
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+}  // namespace weft
