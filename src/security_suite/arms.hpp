@@ -1,34 +1,33 @@
-// The dispatcher's arms of this group. An arm not built yet is a null entry, which the
-// dispatcher answers as not handled; replace each by the arm's declaration:
-//   void status_arm(weft::Request&& request);
+// The dispatcher's arms of the security suite. Each reads the state, then its arguments, runs the
+// gate, takes the lock (all but av_scan) and answers from its body.
 #pragma once
 
 #include "base/arm.hpp"
 
 namespace tavro::security_suite {
 
-inline constexpr Arm status_arm = nullptr;
-inline constexpr Arm usb_scan_arm = nullptr;
-inline constexpr Arm schedule_arm = nullptr;
-inline constexpr Arm schedule_add_arm = nullptr;
-inline constexpr Arm schedule_remove_arm = nullptr;
-inline constexpr Arm exclusions_arm = nullptr;
-inline constexpr Arm exclusion_add_arm = nullptr;
-inline constexpr Arm exclusion_remove_arm = nullptr;
-inline constexpr Arm history_arm = nullptr;
-inline constexpr Arm download_check_arm = nullptr;
-inline constexpr Arm net_inspect_arm = nullptr;
-inline constexpr Arm shield_folders_arm = nullptr;
-inline constexpr Arm shield_add_arm = nullptr;
-inline constexpr Arm shield_remove_arm = nullptr;
-inline constexpr Arm rt_protect_arm = nullptr;
-inline constexpr Arm fw_rules_arm = nullptr;
-inline constexpr Arm fw_set_rule_arm = nullptr;
-inline constexpr Arm av_update_arm = nullptr;
-inline constexpr Arm av_scan_arm = nullptr;
-inline constexpr Arm av_quarantine_arm = nullptr;
-inline constexpr Arm av_quarantine_list_arm = nullptr;
-inline constexpr Arm av_quarantine_restore_arm = nullptr;
-inline constexpr Arm av_quarantine_delete_arm = nullptr;
+void status_arm(weft::Request&& request);
+void usb_scan_arm(weft::Request&& request);
+void schedule_arm(weft::Request&& request);
+void schedule_add_arm(weft::Request&& request);
+void schedule_remove_arm(weft::Request&& request);
+void exclusions_arm(weft::Request&& request);
+void exclusion_add_arm(weft::Request&& request);
+void exclusion_remove_arm(weft::Request&& request);
+void history_arm(weft::Request&& request);
+void download_check_arm(weft::Request&& request);
+void net_inspect_arm(weft::Request&& request);
+void shield_folders_arm(weft::Request&& request);
+void shield_add_arm(weft::Request&& request);
+void shield_remove_arm(weft::Request&& request);
+void rt_protect_arm(weft::Request&& request);
+void fw_rules_arm(weft::Request&& request);
+void fw_set_rule_arm(weft::Request&& request);
+void av_update_arm(weft::Request&& request);
+void av_scan_arm(weft::Request&& request);
+void av_quarantine_arm(weft::Request&& request);
+void av_quarantine_list_arm(weft::Request&& request);
+void av_quarantine_restore_arm(weft::Request&& request);
+void av_quarantine_delete_arm(weft::Request&& request);
 
 }  // namespace tavro::security_suite

@@ -1,0 +1,97 @@
+#include "security_suite/network.hpp"
+
+#include <vector>
+
+#include "platform/process.hpp"
+#include "security_suite/arms.hpp"
+#include "security_suite/text.hpp"
+
+namespace tavro::security_suite {
+
+namespace {
+
+// Standard input empty, each argument on its own, never a shell. A tool that cannot start gives
+// the empty text.
+std::string tool_output(const std::vector<std::string>& argv) {
+    platform::ProcessOptions options;
+    options.empty_stdin = true;
+    auto run = platform::run_capture(argv, options);
+    return run ? std::move(run->out) : std::string();
+}
+
+}  // namespace
+
+weft::Json parse_netstat_connection(std::string_view line) {
+    auto fields = split_space(line);
+    auto field = [&](std::size_t i) { return i < fields.size() ? std::string(fields[i]) : std::string(); };
+    return {{"local", field(1)}, {"pid", field(4)}, {"remote", field(2)}};
+}
+
+weft::Json netstat_connections(std::string_view output) {
+    weft::Json out = weft::Json::array();
+    for (const auto& line : output_lines(output))
+        if (line.find("ESTABLISHED") != std::string::npos) out.push_back(parse_netstat_connection(line));
+    return out;
+}
+
+weft::Json parse_netsh_rule_name(std::string_view line) { return {{"name", std::string(trim_space(line))}}; }
+
+weft::Json connection_json(const Connection& c) {
+    return {{"local", c.local}, {"pid", c.pid}, {"remote", c.remote}};
+}
+
+weft::Json net_inspect() {
+    weft::Json list = weft::Json::array();
+    for (const auto& c : established_connections()) list.push_back(connection_json(c));
+    return {{"connections", std::move(list)}, {"engine", "netstat"}};
+}
+
+weft::Json fw_rules() {
+    weft::Json rules = weft::Json::array();
+    auto out = tool_output({"netsh", "advfirewall", "firewall", "show", "rule", "name=all"});
+    for (const auto& line : output_lines(out))
+        if (line.find("Rule Name") != std::string::npos) rules.push_back(parse_netsh_rule_name(line));
+    return {{"engine", "netsh"}, {"rules", std::move(rules)}};
+}
+
+weft::Result<weft::Json> add_firewall_rule(const std::string& name, const std::string& action,
+                                           std::optional<std::uint16_t> port) {
+    const std::string word = action == "allow" ? "allow" : "block";
+    std::vector<std::string> argv = {"netsh", "advfirewall", "firewall", "add", "rule",
+                                     "name=" + name, "dir=in", "action=" + word};
+    // Without these an allow rule would open every inbound port, not the one the page asked for.
+    if (port) {
+        argv.emplace_back("protocol=TCP");
+        argv.push_back("localport=" + std::to_string(*port));
+    }
+    platform::ProcessOptions options;
+    options.empty_stdin = true;
+    options.discard_output = true;
+    auto run = platform::run_and_wait(argv, options);
+    if (!run) return weft::fail(std::move(run).error());
+    if (*run != 0) return weft::fail("firewall rule not added (netsh exit " + std::to_string(*run) + ")");
+    return weft::Json{{"action", word}, {"engine", "netsh"}, {"set", name}};
+}
+
+void net_inspect_arm(weft::Request&& req) {
+    weft::serve(req, kState, [&](const StatePtr& s) {
+        return gated_locked(req, *s, [](SecurityData&) { return net_inspect(); });
+    });
+}
+
+void fw_rules_arm(weft::Request&& req) {
+    weft::serve(req, kState, [&](const StatePtr& s) {
+        return gated_locked(req, *s, [](SecurityData&) { return fw_rules(); });
+    });
+}
+
+void fw_set_rule_arm(weft::Request&& req) {
+    weft::serve(req, kState, weft::key<std::string>("name"), weft::key<std::string>("action"),
+                weft::opt<std::uint16_t>("port"),
+                [&](const StatePtr& s, const std::string& name, const std::string& action,
+                    std::optional<std::uint16_t> port) {
+                    return gated_locked(req, *s, [&](SecurityData&) { return add_firewall_rule(name, action, port); });
+                });
+}
+
+}  // namespace tavro::security_suite
