@@ -64,6 +64,17 @@ def busy():
     s.clear()
 
 
+def stalled_logout_body():
+    # The logout reply is not read: a body that never comes does not hold the sign-out, which
+    # would otherwise wait out its 8 s bound for the body.
+    t.control({"/api/auth/logout": {"status": 200, "stall_body_ms": 30000}})
+    s.store_record()
+    rc, out, err, took = s.run_mode([SIGNOUT])
+    t.control({"/api/auth/logout": None})
+    assert (rc, out) == (0, "shared sign-in: signed out (record removed)\n"), (rc, out, err)
+    assert took < 8, took
+
+
 def squatted_temp_folder():
     # Without TAVRO_SIGNIN_DIR and XDG_RUNTIME_DIR the folder lies in the user's own cache folder:
     # one of the same name that another user made first in the temporary folder is no obstacle.
@@ -106,6 +117,7 @@ def main():
     t.reset()
     state_and_signout()
     busy()
+    stalled_logout_body()
     squatted_temp_folder()
     not_a_switch()
     no_vault()  # leaves the keyring locked

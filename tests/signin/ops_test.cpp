@@ -72,6 +72,27 @@ TEST_F(Ops, SignOutIgnoresTheServiceAndFailsBusyUnderAForeignLock) {
     EXPECT_EQ(ts::read_signed_out_at(folder), stamp);
 }
 
+TEST_F(Ops, SignOutEndsWithTheLogoutReplysHead) {
+    // A client that would wait a minute for a body: only not reading it at all keeps the
+    // sign-out (and the lock it holds) from waiting for the stalled one.
+    ts::HttpClientConfig patient;
+    patient.user_agent = std::string(ts::signin_user_agent);
+    patient.body_timeout = 60s;
+    auto slow_ctx = ts::SigninCtx{ids, ts::HttpClient(patient), folder, 3000ms, base};
+    store_record(ids);
+    ASSERT_TRUE(server_control({{"/api/auth/logout", {{"status", 200}, {"stall_body_ms", 20000}}}}));
+    auto logouts = server_requests_to("/api/auth/logout").size();
+    auto start = std::chrono::steady_clock::now();
+    auto out = ts::shared_signout(slow_ctx);
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(*out);
+    EXPECT_EQ(server_requests_to("/api/auth/logout").size(), logouts + 1);
+    EXPECT_LT(took, 10s) << "the sign-out waited for the logout reply's body";
+    EXPECT_FALSE(stored(ids));
+    EXPECT_FALSE(fs::exists(folder / "device.lock"));
+}
+
 TEST_F(Ops, HandoffSuccessRotatesAndAnswersTheSessionAddress) {
     store_record(ids, "user-7", token('o'));
     ts::write_signed_out_at(folder);

@@ -27,14 +27,17 @@ struct HttpClientConfig {
     std::chrono::milliseconds body_timeout{8000};  // from the reply head to the end of the body
 };
 
+// Whether a request waits for its reply's body or ends with the reply's head.
+enum class ReplyBody { Read, Skip };
+
 // A blocking HTTPS client; one request at a time, nothing kept between requests.
 class HttpClient {
 public:
     explicit HttpClient(HttpClientConfig config) : config_(std::move(config)) {}
     // POSTs `body` as application/json. Nothing when the request was not sent or no reply head came
-    // in time.
+    // in time. With ReplyBody::Skip the exchange ends at the head and no body is read.
     std::optional<HttpReply> post(const std::string& url, const std::vector<std::string>& headers,
-                                  const std::string& body) const;
+                                  const std::string& body, ReplyBody read = ReplyBody::Read) const;
     const HttpClientConfig& config() const { return config_; }
 
 private:
@@ -67,7 +70,8 @@ struct RefreshedTokens {
 weft::Result<RefreshedTokens, NetError> refresh_session(const HttpClient& client, std::string_view base,
                                                        const std::string& refresh_token);
 
-// POST /api/auth/logout {"everywhere":true,"refreshToken":token}; the outcome is not looked at.
+// POST /api/auth/logout {"everywhere":true,"refreshToken":token}; ends with the reply's head, whose
+// outcome is not looked at.
 void logout_everywhere(const HttpClient& client, std::string_view base, const std::string& refresh_token);
 
 // Unreserved bytes stay; every other byte becomes %XX (upper case).

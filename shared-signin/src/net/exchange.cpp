@@ -87,7 +87,8 @@ weft::Result<RefreshedTokens, NetError> refresh_session(const HttpClient& client
 void logout_everywhere(const HttpClient& client, std::string_view base, const std::string& refresh_token) {
     // The object's keys come out in ascending order: {"everywhere":true,"refreshToken":...}.
     Json body{{"everywhere", true}, {"refreshToken", refresh_token}};
-    (void)client.post(endpoint(base, "/api/auth/logout"), {}, compact(body));
+    // Nothing of the reply is used, so a slow body must not hold the caller (and its lock).
+    (void)client.post(endpoint(base, "/api/auth/logout"), {}, compact(body), ReplyBody::Skip);
 }
 
 }  // namespace tavro::shared_signin

@@ -16,7 +16,8 @@ struct Transfer {
     bool head_done = false;
     Clock::time_point head_at{};
     long status = 0;
-    bool stop = false;  // a non-2xx head: its body is not read
+    bool head_only = false;
+    bool stop = false;  // a non-2xx head, or a head-only request: the body is not read
     std::string body;
 };
 
@@ -31,7 +32,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
             t->head_done = true;
             t->head_at = Clock::now();
             t->status = code;
-            if (code < 200 || code > 299) t->stop = true;
+            if (code < 200 || code > 299 || t->head_only) t->stop = true;
         }
     }
     return n;
@@ -58,9 +59,10 @@ HttpClient signin_http_client() {
 }
 
 std::optional<HttpReply> HttpClient::post(const std::string& url, const std::vector<std::string>& headers,
-                                          const std::string& body) const {
+                                          const std::string& body, ReplyBody read) const {
     global_init();
     Transfer t;
+    t.head_only = read == ReplyBody::Skip;
     t.easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (!t.easy || !multi) {
