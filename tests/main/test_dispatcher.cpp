@@ -1,9 +1,11 @@
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "main/context/permissions.hpp"
 #include "main/dispatcher.hpp"
 #include "support/request.hpp"
 
@@ -33,6 +35,16 @@ TEST(Dispatcher, TableHoldsTheCommandsInOrder) {
     for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_EQ(table[i].name, expect[i]) << i;
     // The two gate commands share one arm.
     EXPECT_EQ(table[3].arm, table[4].arm);
+}
+
+// One list of names: the table routes exactly the application's own commands but the three
+// browser-panel ones, which are granted and have no arm.
+TEST(Dispatcher, TableNamesAreTheOwnCommandsLessTheBrowserPanelOnes) {
+    std::set<std::string_view> own(tavro::context::own_commands().begin(), tavro::context::own_commands().end());
+    for (std::string_view name : {"tulk_devtools", "tulk_private_window", "tulk_set_options"}) EXPECT_EQ(own.erase(name), 1u);
+    std::set<std::string_view> routed;
+    for (const auto& row : tavro::dispatch_table()) EXPECT_TRUE(routed.insert(row.name).second) << row.name;
+    EXPECT_EQ(routed, own);
 }
 
 TEST(Dispatcher, NamesMatchExactly) {
