@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared_signin/text.hpp"
+
 namespace tavro::shared_signin {
 namespace {
 
@@ -102,6 +104,7 @@ std::string SharedRecord::to_json() const {
 }
 
 std::optional<SharedRecord> parse_record(std::string_view text) {
+    if (text.starts_with(utf8_bom)) return std::nullopt;
     // The DOM parser keeps the last of two equal keys; the callback notes them so we can refuse.
     // Only the record's own keys count: what an ignored member holds is not looked into.
     std::vector<std::vector<std::string>> open_objects;

@@ -51,6 +51,8 @@ TEST(Reply, StatusAndBody) {
         {401, true, "{}", E::Refused},   {403, true, "{}", E::Refused},       {404, true, "{}", E::Unavailable},
         {500, true, "{}", E::Unavailable}, {302, true, "{}", E::Unavailable}, {200, false, "", E::BadReply},
         {200, true, "", E::BadReply},    {200, true, "not json", E::BadReply}, {200, true, "{} x", E::BadReply},
+        {200, true, "\xEF\xBB\xBF{\"a\":1}", E::BadReply}, {200, true, "{\"a\":1}\xEF\xBB\xBF", E::BadReply},
+        {200, true, " \r\n\t{\"a\":1}\n", {}},
         {200, true, "{\"a\":1}", {}},    {204, true, "[1]", {}},
     };
     for (const auto& c : cases) {
@@ -109,6 +111,7 @@ TEST_F(Exchange, TicketWireFormAndReplies) {
         {{{"status", 200}, {"body", {{"ticket", std::string(15, 'k')}}}}, E::BadReply},
         {{{"status", 200}, {"body", {{"ticket", 1234567890123456789}}}}, E::BadReply},
         {{{"status", 200}, {"body", json::array({std::string(20, 'k')})}}, E::BadReply},
+        {{{"status", 200}, {"body", "\xEF\xBB\xBF{\"ticket\":\"" + std::string(16, 'k') + "\"}"}}, E::BadReply},
         {{{"status", 200}, {"body", {{"ticket", std::string(16, 'k')}}}}, {}},
     };
     for (const auto& c : cases) {

@@ -69,6 +69,9 @@ TEST(Record, LenientReader) {
         // errors
         {"", false},
         {"not json", false},
+        {"\xEF\xBB\xBF{\"v\":1,\"user_id\":\"u\",\"refresh_token\":\"" + t + "\"}", false},
+        {" \xEF\xBB\xBF{\"v\":1,\"user_id\":\"u\",\"refresh_token\":\"" + t + "\"}", false},
+        {"{\"v\":1,\"user_id\":\"u\",\"refresh_token\":\"" + t + "\"}\xEF\xBB\xBF", false},
         {R"({"v":1,"user_id":"u","user_id":"w","refresh_token":")" + t + R"("})", false},
         {R"({"v":1,"v":1,"user_id":"u","refresh_token":")" + t + R"("})", false},
         {R"({"v":1,"user_id":"u","refresh_token":")" + t + R"("} x)", false},

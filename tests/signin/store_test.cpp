@@ -49,6 +49,7 @@ TEST(Store, DamagedEntryReadsAsNoRecordAndStays) {
         R"({"v":2,"user_id":"u","refresh_token":"tttttttttttttttt"})",
         R"({"v":1,"user_id":"bad.id","refresh_token":"tttttttttttttttt"})",
         R"({"v":1,"user_id":"u","refresh_token":"short"})",
+        "\xEF\xBB\xBF" R"({"v":1,"user_id":"u","refresh_token":"tttttttttttttttt"})",
     };
     for (const auto& text : damaged) {
         auto ids = fresh_ids();

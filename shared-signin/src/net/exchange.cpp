@@ -1,5 +1,6 @@
 // The four requests to the web service and the reply reader.
 #include "shared_signin/net.hpp"
+#include "shared_signin/text.hpp"
 
 namespace tavro::shared_signin {
 namespace {
@@ -44,7 +45,7 @@ SigninError SigninError::from_net(NetError e) {
 weft::Result<Json, NetError> read_json_reply(const HttpReply& reply) {
     if (reply.status == 401 || reply.status == 403) return weft::fail(NetError::Refused);
     if (reply.status < 200 || reply.status > 299) return weft::fail(NetError::Unavailable);
-    if (!reply.body_read) return weft::fail(NetError::BadReply);
+    if (!reply.body_read || std::string_view(reply.body).starts_with(utf8_bom)) return weft::fail(NetError::BadReply);
     Json j = Json::parse(reply.body, nullptr, false);
     if (j.is_discarded()) return weft::fail(NetError::BadReply);
     return j;
