@@ -1,4 +1,4 @@
-// Routes "plugin:NAME|CMD" to the plugin NAME; plugins this platform does not have answer an error.
+// Routes "plugin:NAME|CMD" to the plugin NAME.
 #include "plugins.hpp"
 
 #include "app_impl.hpp"
@@ -6,10 +6,6 @@
 #include "window_impl.hpp"
 
 namespace weft::gtk {
-
-namespace {
-constexpr std::string_view unsupported[] = {"image", "menu", "tray", "resources"};
-}
 
 Result<std::shared_ptr<WindowImpl>> target_window(AppImpl& app, WindowImpl& caller, const Request& req) {
     auto label = arg_opt_string(req, "label");
@@ -32,8 +28,10 @@ void serve_plugin(AppImpl& app, WindowImpl& caller, Request&& req) {
     if (plugin == "window") return serve_window(app, caller, command, std::move(req));
     if (plugin == "webview") return serve_webview(app, caller, command, std::move(req));
     if (plugin == "path") return serve_path(app, caller, command, std::move(req));
-    for (auto u : unsupported)
-        if (plugin == u) return req.resolver.reject(name + " is not supported on this platform");
+    if (plugin == "image") return serve_image(app, caller, command, std::move(req));
+    if (plugin == "menu") return serve_menu(app, caller, command, std::move(req));
+    if (plugin == "tray") return serve_tray(app, caller, command, std::move(req));
+    if (plugin == "resources") return serve_resources(app, caller, command, std::move(req));
     req.resolver.reject(not_found_text(name));
 }
 

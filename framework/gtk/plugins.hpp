@@ -17,6 +17,10 @@ void serve_event(AppImpl& app, WindowImpl& caller, std::string_view command, Req
 void serve_window(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
 void serve_webview(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
 void serve_path(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
+void serve_image(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
+void serve_menu(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
+void serve_tray(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
+void serve_resources(AppImpl& app, WindowImpl& caller, std::string_view command, Request&& req);
 
 // The window a query names by its `label` argument, the caller's own when none is given.
 Result<std::shared_ptr<WindowImpl>> target_window(AppImpl& app, WindowImpl& caller, const Request& req);

@@ -5,6 +5,7 @@
 
 #include "app_impl.hpp"
 #include "bridge.hpp"
+#include "resources.hpp"
 #include "window_impl.hpp"
 #include "webview_adapter.hpp"
 
@@ -109,10 +110,16 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, Gt
     }
 }
 
+// A new document: the old one's images, menus and bars go with it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) document_gone(*static_cast<WindowImpl*>(data));
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
     auto& w = *static_cast<WindowImpl*>(data);
     auto keep = w.shared_from_this();
     w.closed = true;
+    document_gone(w);
     disconnect_bridge(w);
     g_signal_handlers_disconnect_by_data(w.webview, &w);
     if (w.offscreen) {
@@ -126,19 +133,26 @@ void on_destroy(GtkWidget*, gpointer data) {
     w.window_listeners.clear();
     g_clear_object(&w.webview);
     g_clear_object(&w.content);
+    g_clear_object(&w.accel);
+    w.box = nullptr;
     w.window = nullptr;
-    if (auto app = w.app.lock()) app->remove_window(&w);
+    if (auto app = w.app.lock()) {
+        app->remove_window(&w);
+        // The application ends with its last window: its tray icons go while GTK is still there.
+        if (app->all_windows().empty()) drop_all_resources(*app);
+    }
 }
 
 }  // namespace
 
 void show_window(WindowImpl& w) {
     if (w.offscreen) {
-        GtkWidget* view = GTK_WIDGET(w.webview);
         GtkWidget* off = w.offscreen;
         w.offscreen = nullptr;
-        gtk_container_remove(GTK_CONTAINER(off), view);
-        gtk_container_add(GTK_CONTAINER(w.window), view);
+        g_object_ref(w.box);
+        gtk_container_remove(GTK_CONTAINER(off), w.box);
+        gtk_container_add(GTK_CONTAINER(w.window), w.box);
+        g_object_unref(w.box);
         gtk_widget_destroy(off);
     }
     gtk_widget_show_all(GTK_WIDGET(w.window));
@@ -152,9 +166,10 @@ void hide_window(WindowImpl& w) {
     // Off screen the page keeps painting, so its animation frames keep coming.
     GtkWidget* off = gtk_offscreen_window_new();
     gtk_widget_set_size_request(off, width, height);
-    GtkWidget* view = GTK_WIDGET(w.webview);
-    gtk_container_remove(GTK_CONTAINER(w.window), view);
-    gtk_container_add(GTK_CONTAINER(off), view);
+    g_object_ref(w.box);
+    gtk_container_remove(GTK_CONTAINER(w.window), w.box);
+    gtk_container_add(GTK_CONTAINER(off), w.box);
+    g_object_unref(w.box);
     gtk_widget_show_all(off);
     w.offscreen = off;
 }
@@ -170,6 +185,7 @@ Result<std::shared_ptr<WindowImpl>> build_window(AppImpl& app, WindowSpec spec) 
     g_object_ref_sink(w->webview);
     WebKitSettings* settings = webkit_web_view_get_settings(w->webview);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, app.context.config.developer_tools);
     if (spec.background) {
         GdkRGBA rgba = to_rgba(*spec.background);
         webkit_web_view_set_background_color(w->webview, &rgba);
@@ -212,20 +228,27 @@ Result<std::shared_ptr<WindowImpl>> build_window(AppImpl& app, WindowSpec spec) 
     g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), w.get());
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w.get());
     track_page(*w);
+    g_signal_connect(w->webview, "load-changed", G_CALLBACK(on_load_changed), w.get());  // after the page's own tracking
     connect_bridge(*w);
 
+    w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->webview), TRUE, TRUE, 0);
     if (spec.visible) {
-        gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->webview));
-        gtk_widget_show_all(win);
-        if (spec.focused) gtk_widget_grab_focus(GTK_WIDGET(w->webview));
+        gtk_container_add(GTK_CONTAINER(win), w->box);
     } else {
         GtkWidget* off = gtk_offscreen_window_new();
         gtk_widget_set_size_request(off, width, height);
-        gtk_container_add(GTK_CONTAINER(off), GTK_WIDGET(w->webview));
-        gtk_widget_show_all(off);
+        gtk_container_add(GTK_CONTAINER(off), w->box);
         w->offscreen = off;
     }
     app.add_window(w);
+    refresh_bar(app, *w);  // the application's menu, when one is set
+    if (spec.visible) {
+        gtk_widget_show_all(win);
+        if (spec.focused) gtk_widget_grab_focus(GTK_WIDGET(w->webview));
+    } else {
+        gtk_widget_show_all(w->offscreen);
+    }
     if (!spec.url.empty()) webkit_web_view_load_uri(w->webview, spec.url.c_str());
     return w;
 }

@@ -43,7 +43,9 @@ public:
 
     // Main thread only from here on.
     GtkWindow* window = nullptr;
-    GtkWidget* offscreen = nullptr;  // holds the webview while the window is hidden, so it keeps rendering
+    GtkWidget* box = nullptr;        // the menu bar, when there is one, above the webview
+    GtkWidget* offscreen = nullptr;  // holds the box while the window is hidden, so the page keeps rendering
+    GtkAccelGroup* accel = nullptr;  // the menu bar's accelerators
     WebKitWebView* webview = nullptr;
     WebKitUserContentManager* content = nullptr;
     gulong message_handler = 0;

@@ -67,6 +67,20 @@
     getWeftVersion: () => plugin('app', 'weft_version'),
     getBundleType: () => plugin('app', 'bundle_type'),
     supportsMultipleWindows: () => plugin('app', 'supports_multiple_windows'),
+    // Application-level events; answers the function that removes the listener.
+    registerListener: async (event, handler) => {
+      const id = bridge.addListener(handler);
+      try {
+        await plugin('app', 'register_listener', { event, handler: id });
+      } catch (e) {
+        bridge.removeListener(id);
+        throw e;
+      }
+      return () => {
+        bridge.removeListener(id);
+        return plugin('app', 'remove_listener', { event, handler: id });
+      };
+    },
   });
 
   class Window {
@@ -158,14 +172,143 @@
     delimiter: ':',
   });
 
-  // Images, menus and tray icons: the calls exist; this platform's framework answers each with an error.
-  const calls = (name, cmds) => Object.freeze(Object.fromEntries(cmds.map((c) => [c, (args) => plugin(name, c, args)])));
-  const image = calls('image', ['new', 'from_bytes', 'from_path', 'rgba', 'size']);
-  const menu = calls('menu', ['new', 'append', 'prepend', 'insert', 'remove', 'remove_at', 'items', 'get', 'popup',
-    'create_default', 'set_as_app_menu', 'set_as_window_menu', 'text', 'set_text', 'is_enabled', 'set_enabled',
-    'set_accelerator', 'is_checked', 'set_checked', 'set_icon']);
-  const tray = calls('tray', ['new', 'get_by_id', 'remove_by_id', 'set_icon', 'set_menu', 'set_tooltip', 'set_title',
-    'set_visible', 'set_temp_dir_path', 'set_icon_as_template', 'set_show_menu_on_left_click']);
+  // Resources: images, menus and their items, tray icons. Each object holds its native id; close()
+  // gives the id up (images, menus and items also go with the document that made them).
+  class Resource {
+    constructor(rid) { this.rid = rid; }
+    close() { return plugin('resources', 'close', { rid: this.rid }); }
+  }
+  // A click handler as a listener id of this document; native names it when the item is clicked.
+  const listenerFor = (fn) => (typeof fn === 'function' ? bridge.addListener((e) => fn(e.payload)) : null);
+  const withListener = async (fn, call) => {
+    const handler = listenerFor(fn);
+    try {
+      return await call(handler);
+    } catch (e) {
+      if (handler !== null) bridge.removeListener(handler);
+      throw e;
+    }
+  };
+
+  const toBytes = (data) => {
+    if (data instanceof ArrayBuffer) return Array.from(new Uint8Array(data));
+    if (ArrayBuffer.isView(data)) return Array.from(new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
+    return Array.from(data);
+  };
+  class Image extends Resource {
+    static async new(rgba, width, height) { return new Image(await plugin('image', 'new', { rgba: toBytes(rgba), width, height })); }
+    static async fromBytes(bytes) { return new Image(await plugin('image', 'from_bytes', { bytes: toBytes(bytes) })); }
+    static async fromPath(path) { return new Image(await plugin('image', 'from_path', { path })); }
+    async rgba() { return new Uint8Array(await plugin('image', 'rgba', { rid: this.rid })); }
+    size() { return plugin('image', 'size', { rid: this.rid }); }
+  }
+  // An icon: an Image, an image id, or {rgba, width, height}.
+  const imageArg = (i) => {
+    if (i === null || i === undefined) return null;
+    if (i instanceof Image) return i.rid;
+    if (typeof i === 'number') return i;
+    return { rgba: toBytes(i.rgba), width: i.width, height: i.height };
+  };
+  const labelOf = (w) => (w === undefined || w === null ? null : typeof w === 'string' ? w : w.label);
+
+  class MenuItemBase extends Resource {
+    constructor(rid, id, kind) { super(rid); this.id = id; this.kind = kind; }
+    m(cmd, extra = {}) { return plugin('menu', cmd, { rid: this.rid, ...extra }); }
+    text() { return this.m('text'); }
+    setText(text) { return this.m('set_text', { text }); }
+    isEnabled() { return this.m('is_enabled'); }
+    setEnabled(enabled) { return this.m('set_enabled', { enabled }); }
+    setAccelerator(accelerator) { return this.m('set_accelerator', { accelerator: accelerator ?? null }); }
+  }
+  const make = (kind, options = {}) => {
+    const { action, icon, items, ...rest } = options;
+    return withListener(action, async (handler) => {
+      const opts = { ...rest };
+      if (icon !== undefined) opts.icon = imageArg(icon);
+      if (items !== undefined) opts.items = (await itemList(items)).map((i) => i.rid);
+      return itemFrom(await plugin('menu', 'new', { kind, options: opts, handler }));
+    });
+  };
+  // Items given as objects or options: {item} is predefined, {items} a submenu, {checked} a check
+  // item, {icon} an icon item, anything else a plain item.
+  const itemList = (items) => Promise.all((Array.isArray(items) ? items : [items]).map((i) => {
+    if (i instanceof MenuItemBase) return i;
+    if ('item' in i) return make('Predefined', i);
+    if ('items' in i) return make('Submenu', i);
+    if ('checked' in i) return make('Check', i);
+    if ('icon' in i) return make('Icon', i);
+    return make('MenuItem', i);
+  }));
+  class MenuItem extends MenuItemBase {
+    static new(options) { return make('MenuItem', options); }
+  }
+  class CheckMenuItem extends MenuItemBase {
+    static new(options) { return make('Check', options); }
+    isChecked() { return this.m('is_checked'); }
+    setChecked(checked) { return this.m('set_checked', { checked }); }
+  }
+  class IconMenuItem extends MenuItemBase {
+    static new(options) { return make('Icon', options); }
+    setIcon(icon) { return this.m('set_icon', { icon: imageArg(icon) }); }
+  }
+  class PredefinedMenuItem extends MenuItemBase {
+    static new(options) { return make('Predefined', options); }
+  }
+  // What menus and submenus share: their items.
+  const holdsItems = (Base) => class extends Base {
+    async append(items) { return this.m('append', { items: (await itemList(items)).map((i) => i.rid) }); }
+    async prepend(items) { return this.m('prepend', { items: (await itemList(items)).map((i) => i.rid) }); }
+    async insert(items, position) { return this.m('insert', { items: (await itemList(items)).map((i) => i.rid), position }); }
+    remove(item) { return this.m('remove', { item: item.rid }); }
+    async removeAt(position) { const d = await this.m('remove_at', { position }); return d ? itemFrom(d) : null; }
+    async items() { return (await this.m('items')).map(itemFrom); }
+    async get(id) { const d = await this.m('get', { id }); return d ? itemFrom(d) : null; }
+    popup(at, window) { return this.m('popup', { at: at ? { x: at.x, y: at.y } : null, window: labelOf(window) }); }
+  };
+  class Submenu extends holdsItems(MenuItemBase) {
+    static new(options) { return make('Submenu', options); }
+  }
+  class Menu extends holdsItems(MenuItemBase) {
+    static new(options) { return make('Menu', options); }
+    static async default() { return itemFrom(await plugin('menu', 'create_default')); }
+    setAsWindowMenu(window) { return this.m('set_as_window_menu', { window: labelOf(window) }); }
+    setAsAppMenu() { return this.m('set_as_app_menu'); }
+    setAsWindowsMenuForNSApp() { return this.m('set_as_windows_menu_for_nsapp'); }
+    setAsHelpMenuForNSApp() { return this.m('set_as_help_menu_for_nsapp'); }
+  }
+  const kinds = { Menu, Submenu, MenuItem, Check: CheckMenuItem, Icon: IconMenuItem, Predefined: PredefinedMenuItem };
+  const itemFrom = (d) => new (kinds[d.kind] || MenuItem)(d.rid, d.id, d.kind);
+
+  class TrayIcon extends Resource {
+    constructor(rid, id) { super(rid); this.id = id; }
+    // options: id, icon, menu, title, tooltip, menuOnLeftClick, tempDirPath, and action(event) for clicks.
+    static new(options = {}) {
+      const { action, icon, menu, ...rest } = options;
+      return withListener(action, async (handler) => {
+        const opts = { ...rest };
+        if (icon !== undefined) opts.icon = imageArg(icon);
+        if (menu !== undefined && menu !== null) opts.menu = menu.rid ?? menu;
+        const d = await plugin('tray', 'new', { options: opts, handler });
+        return new TrayIcon(d.rid, d.id);
+      });
+    }
+    static async getById(id) { const d = await plugin('tray', 'get_by_id', { id }); return d ? new TrayIcon(d.rid, d.id) : null; }
+    static removeById(id) { return plugin('tray', 'remove_by_id', { id }); }
+    t(cmd, extra = {}) { return plugin('tray', cmd, { rid: this.rid, ...extra }); }
+    setIcon(icon) { return this.t('set_icon', { icon: imageArg(icon) }); }
+    setMenu(menu) { return this.t('set_menu', { menu: menu ? menu.rid ?? menu : null }); }
+    setTooltip(tooltip) { return this.t('set_tooltip', { tooltip: tooltip ?? null }); }
+    setTitle(title) { return this.t('set_title', { title: title ?? null }); }
+    setVisible(visible) { return this.t('set_visible', { visible }); }
+    setTempDirPath(path) { return this.t('set_temp_dir_path', { path: path ?? null }); }
+    setIconAsTemplate(asTemplate) { return this.t('set_icon_as_template', { asTemplate }); }
+    setIconWithAsTemplate(icon, asTemplate) { return this.t('set_icon_with_as_template', { icon: imageArg(icon), asTemplate }); }
+    setShowMenuOnLeftClick(onLeft) { return this.t('set_show_menu_on_left_click', { onLeft }); }
+  }
+
+  const image = Object.freeze({ Image });
+  const menu = Object.freeze({ Menu, Submenu, MenuItem, CheckMenuItem, IconMenuItem, PredefinedMenuItem });
+  const tray = Object.freeze({ TrayIcon });
 
   // Test doubles: replace every call of this page by a handler of the page's own.
   const mocks = Object.freeze({

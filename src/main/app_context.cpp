@@ -18,6 +18,9 @@ weft::Context build_app_context(std::unique_ptr<weft::AssetProvider> assets) {
     ctx.config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.png",
                                "icons/icon.ico"};
     ctx.config.page_api = true;
+#ifndef NDEBUG
+    ctx.config.developer_tools = true;  // the inspector, in debug builds only
+#endif
     ctx.assets = std::move(assets);
 
     ctx.default_icon.width = 16;

@@ -63,7 +63,7 @@ TEST(Bridge, GrantedLocalPageGetsEachAnswer) {
       ["ungranted", "not_granted", {}],
       ["builtin", "plugin:app|name", {}],
       ["builtin_refused", "plugin:window|close", {}],
-      ["unsupported", "plugin:menu|new", {}],
+      ["unsupported", "plugin:window|activity_name", {}],
       ["case", "ECHO", {"v": 1}]
     ])");
     auto ctx = make_context({{"/calls.html", page}}, reports, commands);
@@ -81,7 +81,7 @@ TEST(Bridge, GrantedLocalPageGetsEachAnswer) {
         EXPECT_EQ(reports.first("ungranted"), "err:Command not_granted not allowed by ACL");
         EXPECT_EQ(reports.first("builtin"), "ok:\"Weft-test\"");
         EXPECT_EQ(reports.first("builtin_refused"), "err:Command plugin:window|close not allowed by ACL");
-        EXPECT_EQ(reports.first("unsupported"), "err:plugin:menu|new is not supported on this platform");
+        EXPECT_EQ(reports.first("unsupported"), "err:plugin:window|activity_name is not supported on this platform");
         EXPECT_EQ(reports.first("case"), "err:Command ECHO not allowed by ACL");
     });
 }

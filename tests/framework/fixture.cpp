@@ -65,7 +65,20 @@ std::vector<std::string> builtin_keys() {
             "plugin:path|join",          "plugin:path|dirname",    "plugin:path|basename",
             "plugin:path|extname",       "plugin:path|normalize",  "plugin:path|is_absolute",
             "plugin:path|resolve",       "plugin:path|resolve_directory", "plugin:window|inner_size",
-            "plugin:window|get_all_windows", "plugin:window|internal_toggle_maximize", "plugin:menu|new"};
+            "plugin:window|get_all_windows", "plugin:window|internal_toggle_maximize",
+            "plugin:window|activity_name", "plugin:webview|webview_size", "plugin:webview|internal_toggle_devtools",
+            "plugin:image|new", "plugin:image|from_bytes", "plugin:image|from_path", "plugin:image|rgba",
+            "plugin:image|size", "plugin:resources|close",
+            "plugin:menu|append", "plugin:menu|create_default", "plugin:menu|get", "plugin:menu|insert",
+            "plugin:menu|is_checked", "plugin:menu|is_enabled", "plugin:menu|items", "plugin:menu|new",
+            "plugin:menu|popup", "plugin:menu|prepend", "plugin:menu|remove", "plugin:menu|remove_at",
+            "plugin:menu|set_accelerator", "plugin:menu|set_as_app_menu", "plugin:menu|set_as_help_menu_for_nsapp",
+            "plugin:menu|set_as_window_menu", "plugin:menu|set_as_windows_menu_for_nsapp", "plugin:menu|set_checked",
+            "plugin:menu|set_enabled", "plugin:menu|set_icon", "plugin:menu|set_text", "plugin:menu|text",
+            "plugin:tray|get_by_id", "plugin:tray|new", "plugin:tray|remove_by_id", "plugin:tray|set_icon",
+            "plugin:tray|set_icon_as_template", "plugin:tray|set_icon_with_as_template", "plugin:tray|set_menu",
+            "plugin:tray|set_show_menu_on_left_click", "plugin:tray|set_temp_dir_path", "plugin:tray|set_title",
+            "plugin:tray|set_tooltip", "plugin:tray|set_visible"};
 }
 
 weft::Context make_context(std::map<std::string, std::string> files, Reports& reports,

@@ -53,6 +53,7 @@ struct ProductConfig {
     std::string identifier;
     std::optional<std::string> publisher;  // unset in our builds
     bool page_api = true;                  // publish the page API object on every page
+    bool developer_tools = false;          // webviews get the inspector (debug builds)
     std::string frontend_dir;              // build-machine folder; not read at run time
     std::vector<std::string> bundle_icons;
     std::map<std::string, std::string> plugin_settings;
