@@ -120,6 +120,21 @@ def active_window():
         return None
 
 
+def activate(window_id, timeout=60):
+    """Asks the window manager to give the window the focus and waits until it has it (the request
+    is sent again now and then, in case a busy window manager let it go)."""
+    asked = [0.0]
+
+    def focused():
+        if active_window() == window_id:
+            return True
+        if time.monotonic() - asked[0] >= 3:
+            subprocess.run(["xdotool", "windowactivate", str(window_id)], capture_output=True, timeout=20)
+            asked[0] = time.monotonic()
+        return False
+    return wait(focused, timeout, "the focus on window %d" % window_id)
+
+
 def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True, timeout=20)
 

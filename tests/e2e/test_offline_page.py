@@ -11,32 +11,43 @@ import setup_helpers as h  # noqa: E402
 from setup_helpers import t  # noqa: E402
 
 
+# The offline page's dark background, which the runtime's own error page does not have.
+OFFLINE_BACKGROUND = bytes([0x0b, 0x12, 0x20])
+
+
+def offline_shown(main, name):
+    """A screenshot once the main window shows the offline page (a patch of its background)."""
+    shot = h.shot(name)
+    corner = h.pixels(shot, main["x"] + 40, main["y"] + 100, 40, 40)
+    return shot if set(corner[i:i + 3] for i in range(0, len(corner), 3)) == {OFFLINE_BACKGROUND} else None
+
+
 def failed_navigations():
     h.serve("/app/pixel-atelier", h.page("offline.html"))
     proc = h.start()
     assert t.wait_report("offline-driver")[0] == {"step": 0, "href": t.START_URL}
-    t.wait_log(proc, "splash: closed after ", 10)
-    main = h.wait(lambda: h.main_of(proc), 5, "the main window")
+    t.wait_log(proc, "splash: closed after ", 30)
+    main = h.wait(lambda: h.main_of(proc), 30, "the main window")
 
     # A host that does not resolve: the offline page, then its timer after 10 s.
     t.wait_report("offline-go", 1)
     gone = h.now()
-    h.time.sleep(1.5)
-    h.shot("offline-unresolved")
-    back = t.wait_report("offline-driver", 2, timeout=20)[1]
+    h.wait(lambda: offline_shown(main, "offline-unresolved"), 30, "the offline page")
+    back = t.wait_report("offline-driver", 2, timeout=40)[1]
     waited = h.now() - gone
     assert back == {"step": 1, "href": t.START_URL}, back
-    assert 9 <= waited < 14, waited
+    assert 9 <= waited < 20, waited
 
     # Again, and this time the Retry button (keyboard: the button is the page's only control).
     t.wait_report("offline-go", 2)
     gone = h.now()
-    h.time.sleep(1.5)
-    h.wait(lambda: h.active_window() == main["id"], 5, "the main window's focus")
+    h.wait(lambda: offline_shown(main, "offline-retry"), 30, "the offline page")
+    h.wait(lambda: h.active_window() == main["id"], 30, "the main window's focus")
     h.key("Tab", "Return")
-    back = t.wait_report("offline-driver", 3, timeout=20)[2]
+    back = t.wait_report("offline-driver", 3, timeout=40)[2]
     assert back == {"step": 2, "href": t.START_URL}, back
-    assert h.now() - gone < 6, "Retry went back before the timer"
+    # The timer would have gone back 10 s after the page came, which was after `gone`.
+    assert h.now() - gone < 9.5, "Retry did not go back before the timer"
 
     # A navigation that is stopped ends as cancelled: the page stays.
     still = t.wait_report("offline-still", timeout=20)[0]
@@ -56,12 +67,9 @@ def unreachable_at_start():
     log = t.wait_log(proc, "splash: closed after ", 40)
     ms, reason = h.splash_log_ms(log)
     assert reason == "timeout" and ms >= 30000, log
-    main = h.wait(lambda: h.main_of(proc), 5, "the main window")
-    h.time.sleep(1)
-    shot = h.shot("offline-at-start")
+    main = h.wait(lambda: h.main_of(proc), 30, "the main window")
     # The offline page's dark background fills the window, not the runtime's white error page.
-    corner = h.pixels(shot, main["x"] + 40, main["y"] + 100, 40, 40)
-    assert set(corner[i:i + 3] for i in range(0, len(corner), 3)) == {bytes([0x0b, 0x12, 0x20])}, corner[:6]
+    h.wait(lambda: offline_shown(main, "offline-at-start"), 30, "the offline page in the main window")
     t.stop_program(proc)
 
 

@@ -13,6 +13,14 @@ KEY = "HKCU\\Software\\tavro\\Tavro-pixel-atelier"
 MANUAL = "https://panel.tavro.test/setup/manual.html"
 
 
+def faded_in(splash, name):
+    """A screenshot once the splash page has faded in: only then is its white title pure white
+    (the loading bar below it, outside the fading part, is left out)."""
+    shot = h.shot(name)
+    top = h.pixels(shot, splash["x"], splash["y"], 640, 330)
+    return shot if any(top[i:i + 3] == b"\xff\xff\xff" for i in range(0, len(top), 3)) else None
+
+
 def one_language(value, lang):
     path = h.reg_stand_in(value)
     before = len(t.reports("manual-load"))
@@ -41,8 +49,7 @@ def one_language(value, lang):
     assert h.main_of(proc) is None, h.windows(proc)
     assert [w["id"] for w in h.viewable(proc)] == [splash["id"]], h.windows(proc)
 
-    h.time.sleep(0.8)  # the splash page fades in
-    shot = h.shot("splash-%s" % (lang or "empty"))
+    shot = h.wait(lambda: faded_in(splash, "splash-%s" % (lang or "empty")), 30, "the splash page's fade-in")
     region = h.pixels(shot, splash["x"], splash["y"], 640, 400)
     outside = h.pixels(shot, splash["x"] - 40, splash["y"], 20, 400)
     assert set(outside) == {0}, "the screen around the splash is not black"

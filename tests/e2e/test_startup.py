@@ -2,7 +2,6 @@
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ["TAVRO_REPO"], "tests", "harness"))
 import tavro_test as t  # noqa: E402
@@ -29,15 +28,25 @@ def children_env(pid):
     return out
 
 
+CLASS = '("io.tavro.desktop.pixel-atelier" "io.tavro.desktop.pixel-atelier")'
+
+
+def window_tree():
+    return subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=20).stdout
+
+
 def window_named(name, timeout=40):
     """Waits for a top-level window with that title; windows carry the application's identifier
     as their class (name and class)."""
-    line = '"%s": ("io.tavro.desktop.pixel-atelier" "io.tavro.desktop.pixel-atelier")' % name
+    line = '"%s": %s' % (name, CLASS)
+    return t.wait_until(lambda: line in window_tree(), timeout=timeout, what="a window %s" % line)
 
-    def find():
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-        return line in tree
-    return t.wait_until(find, timeout=timeout, what="a window %s" % line)
+
+def stop(proc):
+    """Ends the program and waits until its windows are gone, so the next run's are not mistaken
+    for them."""
+    t.stop_program(proc)
+    t.wait_until(lambda: CLASS not in window_tree(), timeout=30, what="the program's windows to go")
 
 
 # The first argument on the panel host is opened as it is given; later arguments are not read.
@@ -54,7 +63,7 @@ for env in envs:
     assert env.get("WEBKIT_DISABLE_DMABUF_RENDERER") == "0", env
     assert env.get("WEBKIT_DISABLE_COMPOSITING_MODE") == "1", env
 window_named("کارگاه پیکسل")
-t.stop_program(proc)
+stop(proc)
 
 # Any other first argument leaves the panel start address; English outside Persian.
 for arg in ("https://foreign.example.test/windows/start.html", "http://%s/windows/start.html" % t.PANEL_HOST,
@@ -69,8 +78,7 @@ for arg in ("https://foreign.example.test/windows/start.html", "http://%s/window
                         timeout=30, what="a child process with the switches")
     assert all(e.get("WEBKIT_DISABLE_DMABUF_RENDERER") == "" for e in envs), envs
     window_named("Pixel Atelier")
-    t.stop_program(proc)
-    time.sleep(0.2)
+    stop(proc)
 
 assert len(t.reports("start")) == 1, t.reports("start")
 
