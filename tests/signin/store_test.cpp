@@ -85,16 +85,27 @@ TEST(Store, FrozenDaemonIsAStoreErrorWithinTheBound) {
     pid_t pid = keyring_pid();
     ASSERT_GT(pid, 0) << "no gnome-keyring-daemon in this session";
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    auto start = std::chrono::steady_clock::now();
-    auto read = ts::read_shared_record(ids);
-    auto took = std::chrono::steady_clock::now() - start;
-    auto write_error = ts::write_shared_record(ids, "x");
+    // Each of the three calls is cut off by its own bound.
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<const char*, Clock::duration>> took;
+    auto timed = [&](const char* what, auto call) {
+        auto start = Clock::now();
+        auto error = call();
+        took.emplace_back(what, Clock::now() - start);
+        return error;
+    };
+    auto read = timed("read", [&] { return ts::read_shared_record(ids); });
+    auto write_error = timed("write", [&] { return ts::write_shared_record(ids, "x"); });
+    auto delete_error = timed("delete", [&] { return ts::delete_shared_record(ids); });
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(std::holds_alternative<ts::StoreError>(read));
     EXPECT_FALSE(std::get<ts::StoreError>(read).text.empty());
     EXPECT_TRUE(write_error);
-    EXPECT_GE(took, std::chrono::milliseconds(4500));
-    EXPECT_LT(took, std::chrono::milliseconds(8000));
+    EXPECT_TRUE(delete_error);
+    for (const auto& [what, duration] : took) {
+        EXPECT_GE(duration, ts::store_call_bound - std::chrono::milliseconds(500)) << what;
+        EXPECT_LT(duration, std::chrono::milliseconds(8000)) << what;
+    }
     // Thawed, the entry is there as it was.
     EXPECT_TRUE(stored(ids));
 }
