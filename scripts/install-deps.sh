@@ -17,6 +17,8 @@ packages=(
   openssl python3 iproute2 util-linux procps
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   xdg-utils fonts-dejavu-core glib-networking
+  # the security suite's signature-mirror probe
+  curl
 )
 
 installed() {

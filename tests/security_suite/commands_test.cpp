@@ -1,0 +1,171 @@
+// The suite's arms through the dispatcher: argument reading, gate, lock and answers.
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "security_suite/security_state.hpp"
+#include "support/request.hpp"
+#include "support/stand_ins.hpp"
+
+namespace {
+
+using tavro::test::call;
+using weft::Json;
+
+const std::string kGate = "err:security suite commands are only available in the Security Suite app";
+
+// Every command with well-formed arguments.
+const std::vector<std::pair<std::string, Json>> kCommands = {
+    {"status", Json::object()},
+    {"shield_folders", Json::object()},
+    {"shield_add", {{"folder", "/srv"}}},
+    {"shield_remove", {{"folder", "/srv"}}},
+    {"rt_protect", {{"on", true}}},
+    {"av_scan", {{"mode", "custom"}, {"path", "/nonexistent-tavro-path"}}},
+    {"usb_scan", {{"path", "/nonexistent-tavro-path"}}},
+    {"download_check", {{"path", "/nonexistent-tavro-path"}}},
+    {"av_quarantine", {{"path", "/nonexistent-tavro-path"}}},
+    {"av_quarantine_list", Json::object()},
+    {"av_quarantine_restore", {{"name", "x"}}},
+    {"av_quarantine_delete", {{"name", "x"}}},
+    {"net_inspect", Json::object()},
+    {"fw_rules", Json::object()},
+    {"fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", 80}}},
+    {"av_update", Json::object()},
+    {"schedule", Json::object()},
+    {"schedule_add", {{"mode", "quick"}, {"time", "09:00"}}},
+    {"schedule_remove", {{"id", "1"}}},
+    {"exclusions", Json::object()},
+    {"exclusion_add", {{"path", "/tmp"}}},
+    {"exclusion_remove", {{"path", "/tmp"}}},
+    {"history", Json::object()},
+};
+
+weft::App with_state(weft::App app, std::shared_ptr<tavro::SecurityState> state = nullptr) {
+    app.manage(state ? state : std::make_shared<tavro::SecurityState>());
+    return app;
+}
+
+TEST(SecurityCommands, EveryCommandAnswersTheGateInAnotherPanelsBuild) {
+    ASSERT_EQ(kCommands.size(), 23u);
+    auto app = with_state(weft::make_headless_app(weft::Context{}));  // this build's panel
+    for (const auto& [name, args] : kCommands) {
+        auto c = call(name, args, app);
+        EXPECT_TRUE(c.handled) << name;
+        EXPECT_EQ(c.answer, kGate) << name;  // answered before the call returned: no command is spawned
+    }
+    // A panel path that "app/security-suite" ends without its slash is another panel.
+    auto near = weft::make_headless_app(weft::Context{});
+    tavro::manage_panel(near, std::make_shared<const tavro::Panel>(
+                                  *tavro::Panel::parse("https://panel.tavro.test/myapp/security-suite")));
+    EXPECT_EQ(call("status", Json::object(), with_state(near)).answer, kGate);
+}
+
+TEST(SecurityCommands, StateThenArgumentsComeBeforeTheGate) {
+    auto bare = weft::make_headless_app(weft::Context{});
+    EXPECT_EQ(call("rt_protect", {{"on", "yes"}}, bare).answer,
+              "err:state not managed for field `state` on command `rt_protect`. You must call `.manage()` before "
+              "using this command");
+    auto app = with_state(weft::make_headless_app(weft::Context{}));
+    EXPECT_EQ(call("rt_protect", {{"on", "yes"}}, app).answer,
+              "err:invalid args `on` for command `rt_protect`: invalid type: string \"yes\", expected a boolean");
+    EXPECT_EQ(call("schedule_add", {{"mode", "quick"}}, app).answer,
+              "err:invalid args `time` for command `schedule_add`: command schedule_add missing required key time");
+    for (const Json& port : {Json(70000), Json(-1), Json("80")}) {
+        auto c = call("fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", port}}, app);
+        EXPECT_TRUE(c.answer.starts_with("err:invalid args `port` for command `fw_set_rule`: ")) << c.answer;
+    }
+    EXPECT_EQ(call("fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", nullptr}}, app).answer, kGate);
+}
+
+class SuitePanel : public testing::Test {
+protected:
+    std::string answer(const std::string& name, const Json& args = Json::object()) {
+        return call(name, args, app).answer;
+    }
+    std::shared_ptr<tavro::SecurityState> state = std::make_shared<tavro::SecurityState>();
+    weft::App app = with_state(tavro::test::panel_app("security-suite"), state);
+};
+
+TEST_F(SuitePanel, StatusShieldedFoldersAndTheFlag) {
+    EXPECT_EQ(answer("status"), R"(ok:{"quarantine_count":0,"rt_dirs":[],"rt_on":false,"shield":[]})");
+    EXPECT_EQ(answer("shield_add", {{"folder", "C:\\Data"}}), R"(ok:{"folders":["C:\\Data"]})");
+    EXPECT_EQ(answer("shield_add", {{"folder", "C:\\Data"}}), R"(ok:{"folders":["C:\\Data"]})");
+    EXPECT_EQ(answer("shield_add", {{"folder", "c:\\data"}}), R"(ok:{"folders":["C:\\Data","c:\\data"]})");
+    EXPECT_EQ(answer("shield_add", {{"folder", "C:\\Data\\"}}),
+              R"(ok:{"folders":["C:\\Data","c:\\data","C:\\Data\\"]})");
+    EXPECT_EQ(answer("shield_remove", {{"folder", "c:\\data"}}), R"(ok:{"folders":["C:\\Data","C:\\Data\\"]})");
+    EXPECT_EQ(answer("shield_remove", {{"folder", "/never"}}), R"(ok:{"folders":["C:\\Data","C:\\Data\\"]})");
+    EXPECT_EQ(answer("shield_folders"), R"(ok:{"folders":["C:\\Data","C:\\Data\\"]})");
+    EXPECT_EQ(answer("rt_protect", {{"on", true}}), R"(ok:{"dirs":[],"on":true})");
+    EXPECT_TRUE(answer("rt_protect", Json::object()).starts_with("err:invalid args `on`"));
+    EXPECT_EQ(answer("status"),
+              R"(ok:{"quarantine_count":0,"rt_dirs":[],"rt_on":true,"shield":["C:\\Data","C:\\Data\\"]})");
+}
+
+TEST_F(SuitePanel, PlaceholdersEchoAndKeepNothing) {
+    EXPECT_EQ(answer("schedule_add", {{"mode", "full"}, {"time", "Mon 09:00"}}),
+              R"(ok:{"added":{"mode":"full","time":"Mon 09:00"}})");
+    EXPECT_EQ(answer("schedule"), R"(ok:{"items":[]})");
+    EXPECT_EQ(answer("schedule_remove", {{"id", "7"}}), R"(ok:{"removed":"7"})");
+    EXPECT_EQ(answer("exclusion_add", {{"path", "/x"}}), R"(ok:{"added":"/x"})");
+    EXPECT_EQ(answer("exclusions"), R"(ok:{"paths":[]})");
+    EXPECT_EQ(answer("exclusion_remove", {{"path", "/never"}}), R"(ok:{"removed":"/never"})");
+    EXPECT_EQ(answer("history"), R"(ok:{"events":[]})");
+}
+
+TEST_F(SuitePanel, ScansAndToolsAnswerThroughTheirArms) {
+    sectest::TempDir tree;
+    auto infected = tree.write("in/e.com", sectest::eicar());
+    const Json finding = {{"path", infected}, {"signature", "EICAR-Test-File"}};
+    const Json scan = {{"files", {finding}}, {"infected", 1}, {"mode", "custom"}, {"root", tree.str()},
+                       {"scanned", 1}};
+    EXPECT_EQ(answer("av_scan", {{"mode", "custom"}, {"path", tree.str()}}), "ok:" + scan.dump());
+    EXPECT_EQ(answer("av_scan", {{"mode", "Full"}}), "err:unknown scan mode");
+    const Json check = {{"infected", true}, {"path", infected}, {"signature", "EICAR-Test-File"}};
+    EXPECT_EQ(answer("download_check", {{"path", infected}}), "ok:" + check.dump());
+    const Json usb = {{"infected", Json::array()}, {"path", tree.str()}, {"scanned", 1}};
+    EXPECT_EQ(answer("usb_scan", {{"path", tree.str()}}), "ok:" + usb.dump());
+
+    tavro::test::StandInPath bin;
+    bin.add("netsh", "printf 'Rule Name: a\\n'");
+    EXPECT_EQ(answer("fw_rules"), R"(ok:{"engine":"netsh","rules":[{"name":"Rule Name: a"}]})");
+    EXPECT_EQ(answer("fw_set_rule", {{"name", "r 1"}, {"action", "allow"}}),
+              R"(ok:{"action":"allow","engine":"netsh","set":"r 1"})");
+    const std::vector<std::string> added = {"netsh", "advfirewall", "firewall", "add", "rule",
+                                            "name=r 1", "dir=in", "action=allow"};
+    EXPECT_EQ(bin.calls().back(), added);
+    EXPECT_TRUE(answer("net_inspect").starts_with(R"(ok:{"connections":[)"));
+    const Json offline = {{"message", "offline \u2014 last signatures kept"},
+                          {"mirror", "https://panel.tavro.test/clamav"},
+                          {"online", false}};
+    EXPECT_EQ(answer("av_update"), "ok:" + offline.dump());  // no curl on this PATH
+}
+
+TEST_F(SuitePanel, AfterAFailedHolderEveryCommandButTheScanIsBusy) {
+    {
+        auto held = state->lock();
+        ASSERT_TRUE(held);
+        (*held).poison();
+    }
+    for (const auto& [name, args] : kCommands) {
+        auto got = answer(name, args);
+        if (name == "av_scan")
+            EXPECT_TRUE(got.starts_with("ok:{\"files\":[],")) << got;
+        else
+            EXPECT_EQ(got, "err:busy") << name;
+    }
+    // Arguments are still read first.
+    EXPECT_TRUE(answer("shield_add", Json::object()).starts_with("err:invalid args `folder`"));
+}
+
+TEST_F(SuitePanel, TheScanNeitherWaitsForNorTakesTheLock) {
+    sectest::TempDir tree;
+    auto held = state->lock();
+    ASSERT_TRUE(held);
+    auto scan = call("av_scan", {{"mode", "custom"}, {"path", tree.str()}}, app);
+    const Json empty = {{"files", Json::array()}, {"infected", 0}, {"mode", "custom"}, {"root", tree.str()},
+                        {"scanned", 0}};
+    EXPECT_EQ(scan.answer, "ok:" + empty.dump());
+}
+
+}  // namespace
