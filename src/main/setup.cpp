@@ -31,7 +31,7 @@ void register_states(weft::App& app, const SetupCaptures& captures) {
     const auto panel = panel_of(app);
     app.manage(std::make_shared<UpdateSlot>());
     app.manage(std::make_shared<CatalogSlot>());
-    if (panel->under("app/system-monitor")) app.manage(std::make_shared<SystemMonitorState>());
+    if (panel->under("app/system-monitor")) app.manage(make_system_monitor_state());
     if (panel->under("app/terminal")) app.manage(std::make_shared<TerminalState>());
     app.manage(std::make_shared<SecurityState>());
     app.manage(signin::make_signin_session());

@@ -1,20 +1,18 @@
-// The dispatcher's arms of this group. An arm not built yet is a null entry, which the
-// dispatcher answers as not handled; replace each by the arm's declaration:
-//   void sysmon_snapshot_arm(weft::Request&& request);
+// The dispatcher's arms of this group.
 #pragma once
 
 #include "base/arm.hpp"
 
 namespace tavro::system_monitor {
 
-inline constexpr Arm sysmon_snapshot_arm = nullptr;
-inline constexpr Arm sysmon_processes_arm = nullptr;
-inline constexpr Arm sysmon_kill_arm = nullptr;
-inline constexpr Arm sysmon_priority_arm = nullptr;
-inline constexpr Arm sysmon_services_arm = nullptr;
-inline constexpr Arm sysmon_startup_arm = nullptr;
-inline constexpr Arm sysmon_app_windows_arm = nullptr;
-inline constexpr Arm sysmon_run_arm = nullptr;
-inline constexpr Arm sysmon_gpus_arm = nullptr;
+void sysmon_snapshot_arm(weft::Request&& request);
+void sysmon_processes_arm(weft::Request&& request);
+void sysmon_kill_arm(weft::Request&& request);
+void sysmon_priority_arm(weft::Request&& request);
+void sysmon_services_arm(weft::Request&& request);
+void sysmon_startup_arm(weft::Request&& request);
+void sysmon_app_windows_arm(weft::Request&& request);
+void sysmon_run_arm(weft::Request&& request);
+void sysmon_gpus_arm(weft::Request&& request);
 
 }  // namespace tavro::system_monitor

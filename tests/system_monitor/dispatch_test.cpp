@@ -1,0 +1,83 @@
+// The nine commands through the dispatcher: refused outside the panel, served inside it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "helpers.hpp"
+#include "support/request.hpp"
+#include "system_monitor/gate.hpp"
+
+namespace sm = tavro::system_monitor;
+using weft::Json;
+
+namespace {
+
+const std::string kGate = "err:system monitor commands are only available in the System Monitor app";
+
+std::string not_managed(const std::string& command) {
+    return "err:state not managed for field `state` on command `" + command +
+           "`. You must call `.manage()` before using this command";
+}
+
+TEST(Dispatch, AnotherPanelsBuildRefusesEveryCommand) {
+    auto app = tavro::test::panel_app("pixel-atelier");
+    for (const char* command : {"sysmon_snapshot", "sysmon_processes", "sysmon_kill", "sysmon_gpus"}) {
+        auto called = tavro::test::call(command, Json::object(), app);  // kill without its pid: the state comes first
+        EXPECT_TRUE(called.handled);
+        EXPECT_EQ(called.answer, not_managed(command));
+    }
+    const std::pair<const char*, Json> gated[] = {
+        {"sysmon_priority", {{"pid", 1234}, {"level", "high"}}}, {"sysmon_services", Json::object()},
+        {"sysmon_startup", Json::object()}, {"sysmon_app_windows", Json::object()}, {"sysmon_run", {{"cmd", "x"}}}};
+    for (const auto& [command, args] : gated) EXPECT_EQ(tavro::test::call(command, args, app).answer, kGate) << command;
+
+    // Even with a state registered, the gate refuses.
+    app.manage(tavro::test::real_state());
+    EXPECT_EQ(tavro::test::call("sysmon_snapshot", Json::object(), app).answer, kGate);
+    EXPECT_EQ(tavro::test::call("sysmon_gpus", Json::object(), app).answer, kGate);
+}
+
+TEST(Dispatch, TheGateLooksForThePathWithItsSlash) {
+    const std::pair<const char*, bool> addresses[] = {
+        {"https://panel.tavro.test/app/system-monitor?standalone=1", true},
+        {"https://panel.tavro.test/app/other?from=/app/system-monitor", true},
+        {"https://panel.tavro.test/App/System-Monitor", false},
+        {"https://panel.tavro.test/xapp/system-monitor", false},
+    };
+    for (auto [address, passes] : addresses) {
+        auto app = weft::make_headless_app(weft::Context{});
+        tavro::manage_panel(app, std::make_shared<const tavro::Panel>(*tavro::Panel::parse(address)));
+        EXPECT_EQ(static_cast<bool>(sm::require_system_monitor_app(app)), passes) << address;
+    }
+}
+
+TEST(Dispatch, ThePanelsBuildReachesTheBodies) {
+    auto app = tavro::test::panel_app("system-monitor");
+    app.manage(tavro::test::real_state());
+    tavro::test::StandInPath path;  // no outside program is found
+
+    auto snapshot = tavro::test::call("sysmon_snapshot", Json::object(), app).answer;
+    ASSERT_EQ(snapshot.rfind("ok:", 0), 0u) << snapshot;
+    EXPECT_TRUE(Json::parse(snapshot.substr(3))["cpu"]["logical"].get<int>() > 0);
+
+    auto processes = tavro::test::call("sysmon_processes", Json::object(), app).answer;
+    ASSERT_EQ(processes.rfind("ok:", 0), 0u) << processes;
+    EXPECT_EQ(Json::parse(processes.substr(3))["self"], static_cast<std::uint32_t>(getpid()));
+
+    EXPECT_EQ(tavro::test::call("sysmon_kill", {{"pid", 4}}, app).answer, "err:this process cannot be ended");
+    EXPECT_EQ(tavro::test::call("sysmon_kill", {{"pid", 4}, {"tree", nullptr}}, app).answer,
+              "err:this process cannot be ended");
+    EXPECT_EQ(tavro::test::call("sysmon_kill", {{"pid", 4}, {"tree", "true"}}, app).answer.rfind("err:invalid args `tree`", 0),
+              0u);
+    EXPECT_EQ(tavro::test::call("sysmon_kill", Json::object(), app).answer,
+              "err:invalid args `pid` for command `sysmon_kill`: command sysmon_kill missing required key pid");
+    EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", 4}, {"level", "high"}}, app).answer, "err:not allowed");
+    EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", 1234}, {"level", "high"}}, app).answer,
+              "err:No such file or directory (os error 2)");
+    EXPECT_EQ(tavro::test::call("sysmon_services", Json::object(), app).answer, "ok:{\"services\":[]}");
+    EXPECT_EQ(tavro::test::call("sysmon_startup", Json::object(), app).answer, "ok:{\"startup\":[]}");
+    EXPECT_EQ(tavro::test::call("sysmon_app_windows", Json::object(), app).answer, "ok:{\"pids\":[]}");
+    EXPECT_EQ(tavro::test::call("sysmon_run", {{"cmd", "  "}}, app).answer, "err:empty");
+    EXPECT_EQ(tavro::test::call("sysmon_run", {{"cmd", 5}}, app).answer.rfind("err:invalid args `cmd`", 0), 0u);
+}
+
+}  // namespace
