@@ -93,7 +93,11 @@ std::vector<WebviewWindow> App::windows() {
 
 void App::emit(std::string_view event, const nlohmann::json& payload) {
     if (!impl_ || impl_->headless) return;
-    auto text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    emit_json(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void App::emit_json(std::string_view event, std::string text) {
+    if (!impl_ || impl_->headless) return;
     auto deliver = [impl = impl_, name = std::string(event), text = std::move(text)] {
         gtk::deliver_event(*impl, name, text, nullptr);
     };

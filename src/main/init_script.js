@@ -7,6 +7,9 @@
     var W = window;
     // Taken now, before any page script can replace them.
     var P = W.Promise;
+    var fetchc = W.fetch;
+    var btoac = W.btoa;
+    var Abortc = W.AbortController;
     var URLc = W.URL;
     var JSONc = W.JSON;
     var now = Date.now;
@@ -232,7 +235,9 @@
       } catch (e) {}
     })();
 
-    // 3. The frame of the app catalog's install bridge (catalog window only).
+    // 3. The app catalog's install bridge (catalog window only). The catalog page talks to it
+    // through window messages; it downloads an installer with the page's cookies, hands it to the
+    // shell in base64 chunks and reports each stage back.
     (function () {
       try {
         var CATALOG_PATH = "/app/dorvel-desktop";
@@ -240,14 +245,28 @@
         if (path !== CATALOG_PATH && path.indexOf(CATALOG_PATH + "/") !== 0) return;
         if (!W[PAGE_API] && !W[BRIDGE]) return;
 
+        var CHUNK_BYTES = 2097152; // content per chunk but the last
+        var SLICE_BYTES = 32768; // bytes per text conversion, within the engine's argument limits
+        var PROGRESS_MS = 500;
+        var SIZE_SLACK = 4096;
+        var U8 = Uint8Array;
+        var fromCharCode = String.fromCharCode;
+        var isArray = Array.isArray;
+        var decodeComponent = decodeURIComponent;
+        var round = Math.round;
+        var abs = Math.abs;
+        // An https address on the maker's domain or a subdomain, with nothing between host and path.
+        var MAKER_ADDRESS = new RegExp("^https://([a-z0-9-]+\\.)*" + MAKER_DOMAIN.replace(/\./g, "\\.") + "/", "i");
+        var jobs = Object.create(null); // running install jobs by key
+
         // Prefers the page API object, then the internal bridge.
         function call(cmd, args) {
           args = args || {};
           try {
             var api = W[PAGE_API];
-            if (api && api.core && typeof api.core.invoke === "function") return api.core.invoke(cmd, args);
+            if (api && api.core && typeof api.core.invoke === "function") return P.resolve(api.core.invoke(cmd, args));
             var bridge = W[BRIDGE];
-            if (bridge && typeof bridge.invoke === "function") return bridge.invoke(cmd, args);
+            if (bridge && typeof bridge.invoke === "function") return P.resolve(bridge.invoke(cmd, args));
           } catch (e) {
             return P.reject(e);
           }
@@ -264,6 +283,154 @@
           } catch (e) {}
         }
 
+        // A command's error text stays as it is; an exception gives its message.
+        function reasonOf(e) {
+          return e !== null && typeof e === "object" && typeof e.message === "string" ? e.message : String(e);
+        }
+
+        function count(v) {
+          var n = v === null || v === undefined || v === "" ? 0 : Number(v);
+          return n > 0 && n < Infinity ? n : 0;
+        }
+
+        // The last segment of the address without its query, percent-decoded (a bad escape throws).
+        function fileNameOf(url, key) {
+          var q = url.indexOf("?");
+          var base = q >= 0 ? url.slice(0, q) : url;
+          var segment = base.slice(base.lastIndexOf("/") + 1);
+          return segment === "" ? String(key) + ".exe" : decodeComponent(segment);
+        }
+
+        // Joins the pieces and encodes them as standard base64.
+        function encode(pieces, size) {
+          var all = new U8(size);
+          var at = 0;
+          for (var i = 0; i < pieces.length; i++) {
+            all.set(pieces[i], at);
+            at += pieces[i].length;
+          }
+          var text = [];
+          for (var o = 0; o < size; o += SLICE_BYTES) text.push(fromCharCode.apply(null, all.subarray(o, o + SLICE_BYTES)));
+          return btoac.call(W, text.join(""));
+        }
+
+        function installed(d) {
+          call("tavro_dorvel_installed").then(
+            function (apps) {
+              reply({ op: "installed", id: d.id, apps: isArray(apps) ? apps : [] });
+            },
+            function () {
+              reply({ op: "installed", id: d.id, apps: [] });
+            }
+          );
+        }
+
+        function launch(d) {
+          var p = d.path === undefined || d.path === null ? "" : String(d.path);
+          call("tavro_dorvel_launch", { path: p }).then(
+            function () {
+              reply({ op: "launched", id: d.id });
+            },
+            function (e) {
+              reply({ op: "launched", id: d.id, error: String(e) });
+            }
+          );
+        }
+
+        function cancel(d) {
+          var job = jobs[String(d.key)];
+          if (!job) return;
+          job.cancelled = true;
+          try {
+            if (job.abort) job.abort.abort();
+          } catch (e) {}
+        }
+
+        function drop(id, job) {
+          if (jobs[id] === job) delete jobs[id];
+        }
+
+        async function download(job, id, d, url) {
+          var key = d.key;
+          var name = fileNameOf(url, key);
+          reply({ op: "state", key: key, state: "downloading" });
+          var init = { credentials: "include" };
+          if (job.abort) init.signal = job.abort.signal;
+          var resp = await fetchc.call(W, url, init);
+          if (!resp.ok || !resp.body) throw new Error("download " + resp.status);
+          var size = count(d.size);
+          var total = count(resp.headers.get("Content-Length")) || size;
+          await call("tavro_dorvel_begin", { filename: name, total: total || null });
+
+          var reader = resp.body.getReader();
+          var received = 0;
+          var pieces = [];
+          var buffered = 0;
+          var last = now();
+          var lastReceived = 0;
+          for (;;) {
+            var r = await reader.read();
+            if (job.cancelled) throw new Error("cancelled");
+            if (r.done) break;
+            var piece = r.value;
+            pieces.push(piece);
+            buffered += piece.length;
+            received += piece.length;
+            var t = now();
+            if (t - last >= PROGRESS_MS) {
+              var rate = round(((received - lastReceived) * 1000) / (t - last));
+              reply({ op: "progress", key: key, received: received, total: total, rate: rate });
+              last = t;
+              lastReceived = received;
+            }
+            if (buffered >= CHUNK_BYTES) {
+              var data = encode(pieces, buffered);
+              pieces = [];
+              buffered = 0;
+              await call("tavro_dorvel_chunk", { data: data });
+            }
+          }
+          if (buffered > 0) await call("tavro_dorvel_chunk", { data: encode(pieces, buffered) });
+          reply({ op: "progress", key: key, received: received, total: total || received, rate: 0 });
+          reply({ op: "state", key: key, state: "verifying" });
+          if (size && abs(received - size) > SIZE_SLACK) throw new Error("size differs from the catalogue");
+
+          reply({ op: "state", key: key, state: "installing" });
+          var answer = await call("tavro_dorvel_install", { kind: d.kind === undefined ? null : d.kind });
+          drop(id, job);
+          if (answer && answer.exit === 0) {
+            reply({ op: "state", key: key, state: "installed", path: typeof answer.path === "string" ? answer.path : "" });
+          } else {
+            var code = answer !== null && typeof answer === "object" ? answer.exit : "?";
+            reply({ op: "state", key: key, state: "failed", reason: "installer exit " + code });
+          }
+        }
+
+        function install(d) {
+          var key = d.key;
+          var url = d.url;
+          try {
+            url = new URLc(String(url), W.location.href).href;
+          } catch (e) {}
+          url = String(url);
+          if (!MAKER_ADDRESS.test(url)) {
+            reply({ op: "state", key: key, state: "failed", reason: "not a Tavro address" });
+            return;
+          }
+          var id = String(key);
+          var job = { cancelled: false, abort: null };
+          try {
+            job.abort = new Abortc();
+          } catch (e) {}
+          jobs[id] = job;
+          download(job, id, d, url).then(noop, function (e) {
+            // The partial file goes and the slot is emptied, whatever failed.
+            drop(id, job);
+            quiet(call("tavro_dorvel_cancel"));
+            reply({ op: "state", key: key, state: job.cancelled ? "cancelled" : "failed", reason: reasonOf(e) });
+          });
+        }
+
         W.addEventListener("message", function (ev) {
           try {
             if (ev.source !== W) return;
@@ -274,10 +441,16 @@
                 reply({ op: "hello", ok: true });
                 break;
               case "installed":
+                installed(d);
+                break;
               case "launch":
+                launch(d);
+                break;
               case "cancel":
+                cancel(d);
+                break;
               case "install":
-                // Not served yet: these arrive with the catalog's commands (they will use call()).
+                install(d);
                 break;
               default:
                 break;

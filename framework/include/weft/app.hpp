@@ -43,6 +43,9 @@ public:
 
     // Emits an event to every page subscribed to it.
     void emit(std::string_view event, const nlohmann::json& payload);
+    // The same with the payload as JSON text, sent as written (for a payload whose key order is
+    // fixed). The text must be one valid JSON value.
+    void emit_json(std::string_view event, std::string payload_json);
 
     // Asks the event loop to end; run() then answers `code`.
     void exit(int code);

@@ -1,0 +1,87 @@
+// tavro_dorvel_launch: opens an installed program through the system's opener.
+#include "dorvel/launch.hpp"
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <tavro/product.hpp>
+
+#include "dorvel/arms.hpp"
+#include "dorvel/transfer.hpp"
+#include "platform/opener.hpp"
+#include "platform/process.hpp"
+
+namespace tavro::dorvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Full Unicode lower case of the text (invalid bytes as U+FFFD).
+std::string unicode_lower(const std::string& text) {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    gchar* lower = g_utf8_strdown(valid, -1);
+    std::string out(lower);
+    g_free(lower);
+    g_free(valid);
+    return out;
+}
+
+bool names_the_maker(const std::string& path) {
+    const auto lower = unicode_lower(path);
+    return lower.find("tavro") != std::string::npos || lower.find(product::maker_name_fa) != std::string::npos;
+}
+
+bool within(const fs::path& inner, const fs::path& outer) {
+    auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return o == outer.end();
+}
+
+// Received bytes never start from here: the two transfer folders hold only unchecked downloads.
+bool in_transfer_folder(const fs::path& path) {
+    std::error_code ec;
+    const auto real = fs::canonical(path, ec);
+    if (ec) return false;
+    for (auto name : {catalog_folder, update_folder}) {
+        const auto folder = fs::canonical(transfer_folder(name), ec);
+        if (!ec && within(real, folder)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+weft::Result<std::vector<fs::path>> list_catalog_dir(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return weft::fail(platform::os_error_text(ec.value()));
+    std::vector<fs::path> out;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const auto name = unicode_lower(it->path().filename().string());
+        if (name.ends_with(".exe") && !name.starts_with("unins")) out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+weft::Status launch_installed(std::string path) {
+    const auto first = path.find_first_not_of('"');
+    path = first == std::string::npos ? "" : path.substr(first, path.find_last_not_of('"') - first + 1);
+    if (!names_the_maker(path)) return weft::fail("not a Tavro program");
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || in_transfer_folder(path)) return weft::fail("not installed");
+    if (!S_ISDIR(st.st_mode)) return platform::open_with_system(path);
+
+    auto programs = list_catalog_dir(path);
+    if (!programs) return weft::fail(std::move(programs).error());
+    if (programs->empty()) return weft::fail("no program in this folder");
+    return platform::open_with_system(programs->front().string());
+}
+
+void tavro_dorvel_launch_arm(weft::Request&& req) {
+    weft::serve(req, weft::key<std::string>("path"), [](const std::string& path) { return launch_installed(path); });
+}
+
+}  // namespace tavro::dorvel
