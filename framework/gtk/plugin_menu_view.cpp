@@ -269,17 +269,23 @@ Status popup_menu(AppImpl& app, const std::shared_ptr<MenuItem>& menu, WindowImp
 
     // The position is in the page's coordinates: from the webview's top left corner.
     GdkRectangle rect{0, 0, 1, 1};
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (at) {
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(GTK_WIDGET(w.webview), GTK_WIDGET(w.window), int(at->first), int(at->second), &x, &y);
         rect.x = x;
         rect.y = y;
-    } else {
-        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
-        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
-            gdk_window_get_device_position(gdk, pointer, &rect.x, &rect.y, nullptr);
+    } else if (pointer) {
+        gdk_window_get_device_position(gdk, pointer, &rect.x, &rect.y, nullptr);
     }
-    gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    // A page's call is no input event of GTK's: the menu gets one that names the pointer it grabs.
+    GdkEvent* trigger = gdk_event_new(GDK_MOTION_NOTIFY);
+    trigger->motion.window = GDK_WINDOW(g_object_ref(gdk));
+    trigger->motion.time = GDK_CURRENT_TIME;
+    if (pointer) gdk_event_set_device(trigger, pointer);
+    gtk_menu_popup_at_rect(GTK_MENU(popup), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     return {};
 }
 
