@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <glib.h>
-
 #include "security_suite/arms.hpp"
 #include "security_suite/text.hpp"
 
@@ -126,7 +124,7 @@ weft::Result<weft::Json> av_scan(const std::string& mode, const std::optional<st
     std::string root;
     if (mode == "full" || mode == "quick") {
         const char* home = std::getenv("HOME");
-        root = home && g_utf8_validate(home, -1, nullptr) ? home : ".";
+        root = home && is_utf8(home) ? home : ".";
     } else if (mode == "custom") {
         root = path.value_or(".");
     } else {

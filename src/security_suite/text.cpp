@@ -1,7 +1,5 @@
 #include "security_suite/text.hpp"
 
-#include <glib.h>
-
 #include <cstdint>
 
 namespace tavro::security_suite {
@@ -27,12 +25,43 @@ bool is_space(char32_t c) {
 }  // namespace
 
 std::string lossy_utf8(std::string_view bytes) {
-    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return std::string(bytes);
-    gchar* fixed = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string out(fixed);
-    g_free(fixed);
+    // Each maximal ill-formed subpart becomes one U+FFFD, as a UTF-8 decoder does.
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) need = 1;
+        else if (b == 0xE0) need = 2, lo = 0xA0;
+        else if (b == 0xED) need = 2, hi = 0x9F;
+        else if (b >= 0xE1 && b <= 0xEF) need = 2;
+        else if (b == 0xF0) need = 3, lo = 0x90;
+        else if (b >= 0xF1 && b <= 0xF3) need = 3;
+        else if (b == 0xF4) need = 3, hi = 0x8F;
+        std::size_t j = i + 1;
+        int got = 0;
+        while (got < need && j < bytes.size()) {
+            auto c = static_cast<unsigned char>(bytes[j]);
+            if (c < lo || c > hi) break;
+            ++j, ++got, lo = 0x80, hi = 0xBF;
+        }
+        if (need > 0 && got == need)
+            out.append(bytes.substr(i, j - i));
+        else
+            out += "\xEF\xBF\xBD";
+        i = j;
+    }
     return out;
 }
+
+bool is_utf8(std::string_view bytes) { return lossy_utf8(bytes) == bytes; }
 
 std::vector<std::string> output_lines(std::string_view bytes) {
     std::string text = lossy_utf8(bytes);

@@ -9,6 +9,7 @@
 namespace tavro::security_suite {
 
 std::string lossy_utf8(std::string_view bytes);
+bool is_utf8(std::string_view bytes);
 
 // A tool's standard output cut into lines at each line feed, a carriage return before it removed.
 std::vector<std::string> output_lines(std::string_view bytes);

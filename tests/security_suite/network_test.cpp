@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "security_suite/network.hpp"
+#include "security_suite/text.hpp"
 #include "support/stand_ins.hpp"
 
 namespace {
@@ -19,6 +20,14 @@ using Argv = std::vector<std::string>;
 
 Json conn(const char* local, const char* remote, const char* pid) {
     return {{"local", local}, {"pid", pid}, {"remote", remote}};
+}
+
+TEST(ToolText, EachInvalidSequenceBecomesOneReplacement) {
+    EXPECT_EQ(lossy_utf8("a\xE2\x82" "b"), "a\uFFFD" "b");          // a sequence cut short
+    EXPECT_EQ(lossy_utf8("\xC0\xAF"), "\uFFFD\uFFFD");               // never a lead byte
+    EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");    // a surrogate
+    EXPECT_EQ(lossy_utf8("\xF0\x9F\x98\x80 \u00e9"), "\xF0\x9F\x98\x80 \u00e9");
+    EXPECT_EQ(output_lines("one\r\ntwo\n\nthree\r"), (std::vector<std::string>{"one", "two", "", "three\r"}));
 }
 
 TEST(Netstat, RowsGiveTheSecondThirdAndFifthField) {

@@ -105,6 +105,16 @@ TEST_F(WalkTree, AddsToTheCallersCountsAndJoinsOntoATrailingSlash) {
     EXPECT_EQ(findings, Json::array({finding("earlier"), finding(tree.at("a/eicar.com"))}));
 }
 
+TEST(Walk, FindingsNameTheFileInUnicode) {
+    TempDir tree;
+    tree.write("bad\xff.com", eicar());
+    std::uint64_t count = 0;
+    Json findings = Json::array();
+    security_scan_walk(tree.str(), count, findings);
+    EXPECT_EQ(findings, Json::array({finding(tree.at("bad\uFFFD.com"))}));
+    EXPECT_NO_THROW(findings.dump());
+}
+
 TEST(AvScan, ChoosesTheRootByMode) {
     TempDir home;
     home.write("docs/eicar.txt", eicar());
