@@ -1,6 +1,6 @@
 """The frame of the catalog's install bridge: on the catalog window's path (and below it) one
 "hello" at start and one per "hello" request from the window itself, posted to the document's
-own origin; nothing for other ops, other senders, other markers, or on any other path."""
+own origin; nothing for unknown ops, other senders, other markers, or on any other path."""
 
 import os
 import sys
@@ -19,10 +19,13 @@ def main():
     h.start(["https://panel.tavro.test" + PATHS[0]])
     loads = t.wait_report("dorvel", len(PATHS), timeout=40)
     hello = {"data": {"tavroDorvelReply": 1, "op": "hello", "ok": True}, "origin": "https://panel.tavro.test", "own": True}
+    # "installed" is served (no PowerShell here: an empty list).
+    installed = {"data": {"tavroDorvelReply": 1, "op": "installed", "id": 1, "apps": []},
+                 "origin": "https://panel.tavro.test", "own": True}
     got = {l["href"].replace("https://panel.tavro.test", ""): l["replies"] for l in loads}
     assert got == {
-        PATHS[0]: [hello, hello],
-        PATHS[1]: [hello, hello],
+        PATHS[0]: [hello, hello, installed],
+        PATHS[1]: [hello, hello, installed],
         PATHS[2]: [],
         PATHS[3]: [],
     }, got
