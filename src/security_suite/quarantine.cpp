@@ -25,14 +25,15 @@ struct ReadFile {
 // The whole content of a regular file; nothing for anything else (a FIFO would block, a device
 // never ends) or when it cannot be read or held.
 std::optional<ReadFile> read_regular(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::optional<ReadFile> out;
-    struct stat st;
     try {
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             ReadFile file;
-            file.mode = st.st_mode & 07777;
+            file.mode = st.st_mode & 0777;  // no set-id bits on a copy in a shared folder
             file.bytes.reserve(static_cast<std::size_t>(st.st_size));
             std::uint8_t buf[65536];
             for (;;) {

@@ -57,10 +57,12 @@ std::string join_entry(std::string_view folder, std::string_view name) {
 }
 
 std::optional<std::string_view> eicar_check(const std::string& path) {
-    // Non-blocking open, so a FIFO without a writer cannot hold the scan; only regular files are read.
+    // Only regular files are read: a FIFO would block, a device never ends. Anything else is not
+    // even opened, and the open cannot block should the entry change in between.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;

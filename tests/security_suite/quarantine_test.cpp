@@ -39,6 +39,16 @@ TEST_F(Quarantine, KeepsARecordAndACopyAndLeavesTheFile) {
     EXPECT_EQ(status(data)["quarantine_count"], 1);
 }
 
+TEST_F(Quarantine, TheCopyHasTheFilesModeWithoutSetIdBits) {
+    auto path = files.write("tool", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(path.c_str(), 06750), 0);
+    ASSERT_TRUE(av_quarantine(data, path, folder));
+    struct stat st;
+    ASSERT_EQ(lstat(copy_of("tool").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
 TEST_F(Quarantine, AnythingButAReadableFileCannotBeRead) {
     auto fifo = files.at("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
