@@ -1,0 +1,58 @@
+// Each arm reads its arguments in order, runs the gate, then the body.
+#include "terminal/arms.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "terminal/gate.hpp"
+#include "terminal/session.hpp"
+#include "terminal/shells.hpp"
+
+namespace tavro::terminal {
+
+void pty_shells_arm(weft::Request&& req) {
+    weft::serve(req, [&]() -> weft::Result<weft::Json> {
+        if (auto g = require_terminal_app(req.app); !g) return weft::fail(std::move(g).error());
+        return pty_shells();
+    });
+}
+
+void pty_spawn_arm(weft::Request&& req) {
+    weft::serve(req, weft::app_handle, weft::state<TerminalState>(), weft::opt<std::string>("shell"),
+                weft::opt<std::string>("cwd"), weft::opt<std::uint16_t>("cols"), weft::opt<std::uint16_t>("rows"),
+                [](const weft::App& app, const std::shared_ptr<TerminalState>& state,
+                   const std::optional<std::string>& shell, const std::optional<std::string>& cwd,
+                   std::optional<std::uint16_t> cols, std::optional<std::uint16_t> rows) -> weft::Result<weft::Json> {
+                    if (auto g = require_terminal_app(app); !g) return weft::fail(std::move(g).error());
+                    return pty_spawn_session(emit_sink(app), *state, shell, cwd, cols, rows);
+                });
+}
+
+void pty_write_arm(weft::Request&& req) {
+    weft::serve(req, weft::state<TerminalState>(), weft::key<std::uint32_t>("id"), weft::key<std::string>("data"),
+                [&](const std::shared_ptr<TerminalState>& state, std::uint32_t id, const std::string& data) {
+                    if (auto g = require_terminal_app(req.app); !g) return g;
+                    return pty_write(*state, id, data);
+                });
+}
+
+void pty_resize_arm(weft::Request&& req) {
+    weft::serve(req, weft::state<TerminalState>(), weft::key<std::uint32_t>("id"), weft::key<std::uint16_t>("cols"),
+                weft::key<std::uint16_t>("rows"),
+                [&](const std::shared_ptr<TerminalState>& state, std::uint32_t id, std::uint16_t cols, std::uint16_t rows) {
+                    if (auto g = require_terminal_app(req.app); !g) return g;
+                    return pty_resize_session(*state, id, cols, rows);
+                });
+}
+
+void pty_kill_arm(weft::Request&& req) {
+    weft::serve(req, weft::state<TerminalState>(), weft::key<std::uint32_t>("id"),
+                [&](const std::shared_ptr<TerminalState>& state, std::uint32_t id) {
+                    if (auto g = require_terminal_app(req.app); !g) return g;
+                    return pty_kill(*state, id);
+                });
+}
+
+}  // namespace tavro::terminal

@@ -1,0 +1,68 @@
+// The five commands through the dispatcher: the state is read first, then the page's keys, then
+// the gate; a terminal build's application reaches the bodies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/request.hpp"
+#include "terminal/terminal_state.hpp"
+
+namespace {
+
+using tavro::test::call;
+
+std::string not_managed(const std::string& command) {
+    return "err:state not managed for field `state` on command `" + command +
+           "`. You must call `.manage()` before using this command";
+}
+
+TEST(TerminalDispatch, OtherBuildsRefuseByStateThenGate) {
+    auto app = weft::make_headless_app(weft::Context{});
+    for (const char* name : {"pty_spawn", "pty_write", "pty_resize", "pty_kill"}) {
+        // Not even a wrong key is looked at before the state.
+        auto c = call(name, {{"id", "x"}, {"cols", -1}, {"shell", 5}}, app);
+        EXPECT_TRUE(c.handled) << name;
+        EXPECT_EQ(c.answer, not_managed(name));
+    }
+    EXPECT_EQ(call("pty_shells", weft::Json::object(), app).answer,
+              "err:terminal commands are only available in the Terminal app");
+
+    // With a state but another panel: the keys are read, then the gate refuses.
+    app.manage(std::make_shared<tavro::TerminalState>());
+    EXPECT_EQ(call("pty_write", {{"data", "x"}}, app).answer,
+              "err:invalid args `id` for command `pty_write`: command pty_write missing required key id");
+    for (auto [name, args] : {std::pair<const char*, weft::Json>{"pty_spawn", weft::Json::object()},
+                              {"pty_write", {{"id", 1}, {"data", "x"}}},
+                              {"pty_resize", {{"id", 1}, {"cols", 1}, {"rows", 1}}},
+                              {"pty_kill", {{"id", 1}}}})
+        EXPECT_EQ(call(name, args, app).answer, "err:terminal commands are only available in the Terminal app") << name;
+}
+
+TEST(TerminalDispatch, TheTerminalPanelReachesTheBodies) {
+    auto app = tavro::test::panel_app("terminal");
+    EXPECT_EQ(call("pty_spawn", weft::Json::object(), app).answer, not_managed("pty_spawn"));
+    app.manage(std::make_shared<tavro::TerminalState>());
+
+    auto shells = call("pty_shells", weft::Json::object(), app).answer;
+    EXPECT_NE(shells.find(R"("id":"cmd")"), std::string::npos) << shells;
+
+    EXPECT_EQ(call("pty_spawn", {{"shell", "/bin/sh"}, {"cols", nullptr}, {"rows", 24}}, app).answer,
+              R"(ok:{"id":1,"shell":"/bin/sh"})");
+    EXPECT_EQ(call("pty_write", {{"id", 1}, {"data", "echo hi\n"}}, app).answer, "ok:null");
+    EXPECT_EQ(call("pty_resize", {{"id", 1}, {"cols", 80}, {"rows", 0}}, app).answer, "ok:null");
+    EXPECT_EQ(call("pty_resize", {{"id", 1}, {"cols", 80}}, app).answer,
+              "err:invalid args `rows` for command `pty_resize`: command pty_resize missing required key rows");
+    EXPECT_EQ(call("pty_spawn", {{"cols", 65536}}, app).answer.rfind("err:invalid args `cols` for command `pty_spawn`: ", 0),
+              0u);
+    EXPECT_EQ(call("pty_kill", {{"id", -1}}, app).answer.rfind("err:invalid args `id` for command `pty_kill`: ", 0), 0u);
+    EXPECT_EQ(call("pty_kill", {{"id", 1}}, app).answer, "ok:null");
+    EXPECT_EQ(call("pty_kill", {{"id", 1}}, app).answer, "ok:null");
+    EXPECT_EQ(call("pty_write", {{"id", 1}, {"data", "x"}}, app).answer, "err:no such terminal");
+    EXPECT_EQ(call("pty_spawn", {{"shell", "/nonexistent/sh"}}, app).answer,
+              "err:No such file or directory (os error 2)");
+    EXPECT_EQ(call("pty_spawn", {{"shell", "/bin/sh"}}, app).answer, R"(ok:{"id":2,"shell":"/bin/sh"})");
+    EXPECT_EQ(call("pty_kill", {{"id", 2}}, app).answer, "ok:null");
+}
+
+}  // namespace

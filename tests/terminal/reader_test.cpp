@@ -1,0 +1,117 @@
+// The reader on a pipe it reads from, one write at a time, so each read is known: its events, its
+// 16384-byte reads and its end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "recorder.hpp"
+#include "terminal/pty.hpp"
+#include "terminal/reader.hpp"
+
+namespace {
+
+using tavro::terminal::pty::Fd;
+using tavro::test::Recorder;
+
+const std::string R = "\xEF\xBF\xBD";
+
+struct PipeReader {
+    std::shared_ptr<Recorder> rec = std::make_shared<Recorder>();
+    Fd out_write, wake_write;
+    std::thread thread;
+
+    explicit PipeReader(std::uint32_t id) {
+        int out[2], wake[2];
+        EXPECT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(wake), 0);
+        out_write = Fd(out[1]);
+        wake_write = Fd(wake[1]);
+        thread = std::thread([id, out = out[0], wake = wake[0], sink = Recorder::sink(rec)] {
+            tavro::terminal::pty_reader(id, Fd(out), Fd(wake), sink);
+        });
+    }
+    ~PipeReader() {
+        out_write.reset();
+        wake_write.reset();
+        if (thread.joinable()) thread.join();
+    }
+    // Writes one chunk and waits for the event it causes.
+    void send(const std::string& bytes, std::size_t events_after) {
+        ASSERT_EQ(write(out_write.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_TRUE(rec->wait([&] { return rec->events().size() >= events_after; }));
+    }
+    std::vector<std::string> data() const {
+        std::vector<std::string> out;
+        for (const auto& e : rec->events())
+            if (e.name == "pty-data") out.push_back(e.payload["data"].get<std::string>());
+        return out;
+    }
+};
+
+TEST(Reader, OneEventPerReadWithTheCarryBetween) {
+    PipeReader r(7);
+    r.send("ab\xC3", 1);
+    r.send("\xA9" "c", 2);
+    r.send("\xC3", 3);          // only a first byte: an empty text
+    r.send("\xA9", 4);
+    r.send("x\xFF" "y\xE2\x82", 5);  // 0xFF: the unfinished end is replaced too
+    r.send("\xAC", 6);
+    EXPECT_EQ(r.data(), (std::vector<std::string>{"ab", "\xC3\xA9" "c", "", "\xC3\xA9", "x" + R + "y" + R, R}));
+    auto events = r.rec->events();
+    EXPECT_EQ(events[0].payload, (weft::Json{{"data", "ab"}, {"id", 7}}));
+    EXPECT_EQ(events[0].payload.dump(), R"({"data":"ab","id":7})");  // keys in ascending order
+}
+
+TEST(Reader, ReadsAtMost16384BytesAndDropsAnUnfinishedEnd) {
+    PipeReader r(3);
+    // A two-byte character across the read boundary arrives whole in the second event.
+    r.send(std::string(16383, 'a') + "\xC3\xA9" + std::string(10, 'b') + "\xE2\x82", 2);
+    auto d = r.data();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0], std::string(16383, 'a'));
+    EXPECT_EQ(d[1], "\xC3\xA9" + std::string(10, 'b'));
+    // The end of the output: the carried bytes go unsent and only "pty-exit" follows.
+    r.out_write.reset();
+    ASSERT_TRUE(r.rec->wait_exit(3));
+    r.thread.join();
+    auto events = r.rec->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].name, "pty-exit");
+    EXPECT_EQ(events[2].payload.dump(), R"({"id":3})");
+}
+
+TEST(Reader, TheWakePipeEndsItWhileTheOutputStaysOpen) {
+    PipeReader r(9);
+    r.send("hi", 1);
+    r.wake_write.reset();
+    ASSERT_TRUE(r.rec->wait_exit(9));
+    r.thread.join();
+    EXPECT_EQ(r.rec->exits(9), 1);
+    EXPECT_EQ(r.data(), std::vector<std::string>{"hi"});
+}
+
+TEST(Reader, AFailingSinkDoesNotStopIt) {
+    int out[2], wake[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(wake), 0);
+    Fd out_write(out[1]), wake_write(wake[1]);
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    std::thread t([&] {
+        tavro::terminal::pty_reader(1, Fd(out[0]), Fd(wake[0]), [seen](const std::string& name, const weft::Json&) {
+            ++*seen;
+            if (name == "pty-data") throw std::runtime_error("no page");
+        });
+    });
+    ASSERT_EQ(write(out_write.get(), "a", 1), 1);
+    while (seen->load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(write(out_write.get(), "b", 1), 1);
+    while (seen->load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    out_write.reset();
+    t.join();
+    EXPECT_EQ(seen->load(), 3);  // two data events, then the exit
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Sessions on real pseudo terminals with /bin/sh: output through "pty-data", size, ending, and the
+// failures that must leave the table as it was.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "recorder.hpp"
+#include "support/stand_ins.hpp"
+#include "terminal/session.hpp"
+
+namespace {
+
+namespace term = tavro::terminal;
+using tavro::TerminalState;
+using tavro::test::Recorder;
+
+struct Terminal {
+    TerminalState state;
+    std::shared_ptr<Recorder> rec = std::make_shared<Recorder>();
+
+    weft::Result<weft::Json> spawn(std::optional<std::string> shell, std::optional<std::string> cwd = std::nullopt,
+                                   std::optional<std::uint16_t> cols = std::nullopt,
+                                   std::optional<std::uint16_t> rows = std::nullopt) {
+        return term::pty_spawn_session(Recorder::sink(rec), state, shell, cwd, cols, rows);
+    }
+    std::uint32_t sh() {
+        auto r = spawn(std::string("/bin/sh"));
+        EXPECT_TRUE(r) << (r ? "" : r.error());
+        return r ? (*r)["id"].get<std::uint32_t>() : 0;
+    }
+    std::size_t sessions() { return (*state.lock())->sessions.size(); }
+};
+
+TEST(Session, EchoComesBackAndAKillEndsTheReaderOnce) {
+    Terminal t;
+    auto first = t.spawn(std::string("/bin/sh"));
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(*first, (weft::Json{{"id", 1}, {"shell", "/bin/sh"}}));
+    const std::uint32_t second = t.sh();
+    EXPECT_EQ(second, 2u);
+
+    ASSERT_TRUE(term::pty_write(t.state, 1, "echo tv-$((6*7))\n"));
+    EXPECT_TRUE(t.rec->wait_output(1, "tv-42")) << t.rec->output(1);
+    EXPECT_EQ(t.rec->output(2).find("tv-42"), std::string::npos);  // each session its own output
+    ASSERT_TRUE(term::pty_write(t.state, 1, ""));                     // nothing written, still fine
+
+    ASSERT_TRUE(term::pty_kill(t.state, 1));
+    EXPECT_TRUE(t.rec->wait_exit(1));
+    EXPECT_EQ(t.sessions(), 1u);
+    for (auto status : {term::pty_write(t.state, 1, "x"), term::pty_resize_session(t.state, 1, 80, 24)}) {
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error(), "no such terminal");
+    }
+    EXPECT_TRUE(term::pty_kill(t.state, 1));   // again: still null
+    EXPECT_TRUE(term::pty_kill(t.state, 77));  // unknown
+
+    // A shell that exits by itself ends its reader; its session stays until killed.
+    ASSERT_TRUE(term::pty_write(t.state, second, "exit\n"));
+    EXPECT_TRUE(t.rec->wait_exit(second));
+    EXPECT_EQ(t.sessions(), 1u);
+    ASSERT_TRUE(term::pty_kill(t.state, second));
+    EXPECT_EQ(t.sessions(), 0u);
+
+    ASSERT_TRUE(tavro::test::readers_done(t.rec));
+    EXPECT_EQ(t.rec->exits(1), 1);
+    EXPECT_EQ(t.rec->exits(second), 1);
+    EXPECT_EQ(t.rec->events().back().name, "pty-exit");
+}
+
+TEST(Session, SizeAtStartAndAfterAResizeAsTheShellSeesIt) {
+    Terminal t;
+    const std::uint32_t id = t.sh();
+    ASSERT_TRUE(term::pty_write(t.state, id, "echo sz:$(stty size)\n"));
+    EXPECT_TRUE(t.rec->wait_output(id, "sz:30 100")) << t.rec->output(id);
+    ASSERT_TRUE(term::pty_resize_session(t.state, id, 250, 1));  // rows raised to 2
+    ASSERT_TRUE(term::pty_write(t.state, id, "echo sz:$(stty size)\n"));
+    EXPECT_TRUE(t.rec->wait_output(id, "sz:2 250")) << t.rec->output(id);
+
+    auto given = t.spawn(std::string("/bin/sh"), std::nullopt, 3, 40);  // columns raised to 10
+    ASSERT_TRUE(given);
+    const auto other = (*given)["id"].get<std::uint32_t>();
+    ASSERT_TRUE(term::pty_write(t.state, other, "echo sz:$(stty size)\n"));
+    EXPECT_TRUE(t.rec->wait_output(other, "sz:40 10")) << t.rec->output(other);
+    term::pty_kill(t.state, id);
+    term::pty_kill(t.state, other);
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+}
+
+TEST(Session, ABackgroundJobDoesNotKeepTheReaderAlive) {
+    Terminal t;
+    const std::uint32_t id = t.sh();
+    // A job in a session of its own keeps the terminal open whatever the shell's job control does.
+    ASSERT_TRUE(term::pty_write(t.state, id, "setsid sh -c 'echo bg:$$:; exec sleep 1000' &\n"));
+    ASSERT_TRUE(t.rec->wait([&] { return std::regex_search(t.rec->output(id), std::regex("bg:[0-9]+:")); }));
+    std::smatch m;
+    const std::string out = t.rec->output(id);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("bg:([0-9]+):")));
+    const pid_t job = std::stoi(m[1]);
+    ASSERT_EQ(kill(job, 0), 0);
+
+    ASSERT_TRUE(term::pty_kill(t.state, id));
+    EXPECT_TRUE(t.rec->wait_exit(id));
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+    kill(job, SIGKILL);  // the job outlived the shell; it is not ours to wait for
+}
+
+TEST(Session, AProgramThatCannotStartLeavesTheTableAsItWas) {
+    Terminal t;
+    struct Case {
+        std::string program, error;
+    } cases[] = {
+        {"/nonexistent/shell", "No such file or directory (os error 2)"},
+        {"/", "Permission denied (os error 13)"},
+        {std::string("/bin/sh\0-x", 10), "Invalid argument (os error 22)"},
+    };
+    for (const auto& c : cases) {
+        auto r = t.spawn(c.program);
+        ASSERT_FALSE(r) << c.program;
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(t.sessions(), 0u);
+    }
+    EXPECT_TRUE(t.rec->events().empty());
+    EXPECT_EQ(t.sh(), 1u);  // the next id is still the first
+    term::pty_kill(t.state, 1);
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+}
+
+TEST(Session, DefaultProgramArgumentFolderAndEnvironment) {
+    const std::filesystem::path profile = std::filesystem::temp_directory_path() / ("tavro-term-prof-" + std::to_string(getpid()));
+    std::filesystem::create_directories(profile);
+    char* here = getcwd(nullptr, 0);
+    const std::string own_folder = here;
+    free(here);
+
+    struct Case {
+        std::string userprofile, cwd, folder;
+    } cases[] = {
+        {profile.string(), "/nonexistent", profile.string()},  // not a folder: the profile
+        {profile.string(), "/", "/"},
+        {"/nonexistent/profile", "", own_folder},              // cannot be entered: the shell's own folder
+    };
+    for (const auto& c : cases) {
+        tavro::test::StandInPath path;
+        path.add("powershell.exe",
+                 "echo \"pwd:$(pwd):\"; echo \"env:$TERM:$COLORTERM:$TERM_PROGRAM:\"; "
+                 "while read -r line; do echo \"got:$line:\"; done");
+        setenv("USERPROFILE", c.userprofile.c_str(), 1);
+        setenv("TERM", "dumb", 1);
+        Terminal t;
+        auto r = t.spawn(std::nullopt, c.cwd);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, (weft::Json{{"id", 1}, {"shell", "powershell.exe"}}));
+        EXPECT_TRUE(t.rec->wait_output(1, "pwd:" + c.folder + ":")) << t.rec->output(1);
+        EXPECT_TRUE(t.rec->wait_output(1, "env:xterm-256color:truecolor:TavroTerminal:"));
+        ASSERT_TRUE(term::pty_write(t.state, 1, "h\xC3\xA9llo\n"));
+        EXPECT_TRUE(t.rec->wait_output(1, "got:h\xC3\xA9llo:"));
+        EXPECT_EQ(path.calls(), (std::vector<std::vector<std::string>>{{"powershell.exe", "-NoLogo"}}));
+        term::pty_kill(t.state, 1);
+        EXPECT_TRUE(tavro::test::readers_done(t.rec));
+    }
+    std::filesystem::remove_all(profile);
+}
+
+TEST(Session, TheShellStartsWithACleanSignalStateAndOnlyItsTerminal) {
+    // What a started program must not inherit: a descriptor without close-on-exec, a blocked and
+    // an ignored signal of the starting thread.
+    const int stray = fcntl(STDERR_FILENO, F_DUPFD, 100);
+    ASSERT_GE(stray, 100);
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    auto old_pipe = signal(SIGPIPE, SIG_IGN);
+
+    tavro::test::StandInPath path;
+    path.add("probe", "for f in /proc/$$/fd/*; do printf 'fd:%s ' \"${f##*/}\"; done; echo; "
+                      "while read -r k v; do case $k in SigBlk:|SigIgn:) echo \"$k$v\";; esac; done < /proc/$$/status; "
+                      "read -r _");
+    Terminal t;
+    auto r = t.spawn((path.dir() / "probe").string());
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    signal(SIGPIPE, old_pipe);
+    close(stray);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(t.rec->wait_output(1, "SigIgn:0000000000000000")) << t.rec->output(1);
+    const std::string out = t.rec->output(1);
+    EXPECT_NE(out.find("SigBlk:0000000000000000"), std::string::npos) << out;
+    EXPECT_EQ(out.find("fd:" + std::to_string(stray) + " "), std::string::npos) << out;
+    EXPECT_NE(out.find("fd:0 fd:1 "), std::string::npos) << out;  // the terminal (and the shell's own)
+    term::pty_kill(t.state, 1);
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+}
+
+TEST(Session, ABrokenLockAnswersBusyAndChangesNothing) {
+    Terminal t;
+    const std::uint32_t id = t.sh();
+    {
+        auto held = t.state.lock();
+        ASSERT_TRUE(held);
+        (*held).poison();
+    }
+    auto spawned = t.spawn(std::string("/bin/sh"));
+    ASSERT_FALSE(spawned);
+    EXPECT_EQ(spawned.error(), "busy");
+    for (auto status : {term::pty_write(t.state, id, "exit\n"), term::pty_resize_session(t.state, id, 80, 24),
+                        term::pty_kill(t.state, id)}) {
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error(), "busy");
+    }
+}
+
+}  // namespace
