@@ -1,23 +1,22 @@
-// The dispatcher's arms of this group. An arm not built yet is a null entry, which the
-// dispatcher answers as not handled; replace each by the arm's declaration:
-//   void fm_roots_arm(weft::Request&& request);
+// The dispatcher's arms of this group: each reads its arguments, runs the gate, then calls its
+// body (commands.hpp).
 #pragma once
 
 #include "base/arm.hpp"
 
 namespace tavro::file_manager {
 
-inline constexpr Arm fm_roots_arm = nullptr;
-inline constexpr Arm fm_list_arm = nullptr;
-inline constexpr Arm fm_search_arm = nullptr;
-inline constexpr Arm fm_preview_arm = nullptr;
-inline constexpr Arm fm_open_arm = nullptr;
-inline constexpr Arm fm_new_file_arm = nullptr;
-inline constexpr Arm fm_mkdir_arm = nullptr;
-inline constexpr Arm fm_trash_arm = nullptr;
-inline constexpr Arm fm_rename_arm = nullptr;
-inline constexpr Arm fm_move_arm = nullptr;
-inline constexpr Arm fm_copy_arm = nullptr;
-inline constexpr Arm fm_props_arm = nullptr;
+void fm_roots_arm(weft::Request&& request);
+void fm_list_arm(weft::Request&& request);
+void fm_search_arm(weft::Request&& request);
+void fm_preview_arm(weft::Request&& request);
+void fm_open_arm(weft::Request&& request);
+void fm_new_file_arm(weft::Request&& request);
+void fm_mkdir_arm(weft::Request&& request);
+void fm_trash_arm(weft::Request&& request);
+void fm_rename_arm(weft::Request&& request);
+void fm_move_arm(weft::Request&& request);
+void fm_copy_arm(weft::Request&& request);
+void fm_props_arm(weft::Request&& request);
 
 }  // namespace tavro::file_manager

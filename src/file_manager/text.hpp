@@ -1,0 +1,15 @@
+// Text as the page sees it: bytes made valid UTF-8, and the Unicode lower-case mapping.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavro::file_manager {
+
+// The bytes as UTF-8, each maximal invalid sequence replaced by one U+FFFD.
+std::string to_text(std::string_view bytes);
+
+// The Unicode lower-case mapping of valid UTF-8 text (NUL characters kept).
+std::string lower(std::string_view text);
+
+}  // namespace tavro::file_manager

@@ -1,0 +1,215 @@
+// Creating, renaming, moving, copying and trashing on real trees.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "file_manager/commands.hpp"
+#include "file_manager/entry.hpp"
+#include "fixture.hpp"
+
+namespace fm = tavro::file_manager;
+namespace fs = std::filesystem;
+using weft::Json;
+
+namespace {
+
+Json path_of(const std::string& p) { return {{"path", p}}; }
+Json done(int n) { return {{"done", n}}; }
+
+TEST(Create, NewFileAndFolderTakeAFreeName) {
+    fmtest::Tree t;
+    t.file("a.txt", "keep");
+    EXPECT_EQ(*fm::fm_new_file(t / "a.txt"), path_of(t / "a (2).txt"));
+    EXPECT_EQ(fmtest::read_all(t / "a.txt"), "keep");
+    EXPECT_TRUE(fs::is_regular_file(t / "a (2).txt"));
+    EXPECT_EQ(fs::file_size(t / "a (2).txt"), 0u);
+
+    EXPECT_EQ(*fm::fm_mkdir(t / "new/deeper"), path_of(t / "new/deeper"));
+    EXPECT_TRUE(fs::is_directory(t / "new/deeper"));
+    EXPECT_EQ(*fm::fm_mkdir(t / "new"), path_of(t / "new (2)"));
+
+    EXPECT_EQ(fm::fm_new_file(t / "nope/x.txt").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(fm::fm_mkdir(t / "a.txt/x").error(), "Not a directory (os error 20)");
+    EXPECT_EQ(fm::fm_new_file(std::string("/tmp/a\0b", 8)).error(), "Invalid argument (os error 22)");
+}
+
+TEST(Rename, RefusalsAndNewPaths) {
+    fmtest::Tree t;
+    t.file("x.txt", "x");
+    t.file("other.txt", "o");
+    t.file("folder/inner.txt", "i");
+    struct Case {
+        std::string name, error;
+    };
+    const Case refused[] = {
+        {"x.txt", "a file with this name already exists"},
+        {"other.txt", "a file with this name already exists"},
+        {"", "invalid name"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(fm::fm_rename(t / "x.txt", c.name).error(), c.error) << c.name;
+    for (char bad : std::string("/\\:*?\"<>|"))
+        EXPECT_EQ(fm::fm_rename(t / "x.txt", std::string("a") + bad + "b").error(), "invalid name") << bad;
+    t.link("dangling", t / "nowhere");  // an entry that exists only as a link still takes the name
+    EXPECT_EQ(fm::fm_rename(t / "x.txt", "dangling").error(), "a file with this name already exists");
+
+    EXPECT_EQ(*fm::fm_rename(t / "folder", "renamed"), path_of(t / "renamed"));
+    EXPECT_EQ(fmtest::read_all(t / "renamed/inner.txt"), "i");
+    EXPECT_EQ(*fm::fm_rename(t / "x.txt", "y.txt"), path_of(t / "y.txt"));
+    EXPECT_EQ(fm::fm_rename(t / "missing", "z").error(), "No such file or directory (os error 2)");
+}
+
+TEST(Copy, TreesAndFreeNames) {
+    fmtest::Tree t;
+    t.file("src/a.txt", "alpha");
+    t.file("src/sub/b.txt", "beta");
+    t.dir("src/empty");
+    t.link("src/to-b", t / "src/sub/b.txt");
+    chmod((t / "src/a.txt").c_str(), 0640);
+    t.dir("dest");
+    t.file("x.txt", "x");
+
+    EXPECT_EQ(*fm::fm_copy({t / "src", t / "x.txt"}, t / "dest"), done(2));
+    EXPECT_EQ(fmtest::read_all(t / "dest/src/a.txt"), "alpha");
+    EXPECT_EQ(fmtest::read_all(t / "dest/src/sub/b.txt"), "beta");
+    EXPECT_TRUE(fs::is_directory(t / "dest/src/empty"));
+    EXPECT_FALSE(fs::is_symlink(t / "dest/src/to-b"));  // links are followed
+    EXPECT_EQ(fmtest::read_all(t / "dest/src/to-b"), "beta");
+    EXPECT_EQ(fs::status(t / "dest/src/a.txt").permissions(), fs::perms(0640));
+    EXPECT_EQ(fmtest::read_all(t / "src/a.txt"), "alpha");
+
+    // Into the folder that holds it: a copy beside it under the first free name.
+    EXPECT_EQ(*fm::fm_copy({t / "x.txt"}, t.str()), done(1));
+    EXPECT_EQ(fmtest::read_all(t / "x (2).txt"), "x");
+    EXPECT_EQ(*fm::fm_copy({}, t / "dest"), done(0));
+}
+
+TEST(Copy, StopsAtTheFirstFailureKeepingWhatWasCopied) {
+    fmtest::Tree t;
+    t.file("src/a.txt", "a");
+    t.link("src/b-broken", t / "missing");
+    t.file("src/c.txt", "c");
+    t.dir("dest");
+    auto r = fm::fm_copy({t / "src"}, t / "dest");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+    EXPECT_TRUE(fs::is_directory(t / "dest/src"));
+
+    // A pipe is refused, not opened (which would block).
+    ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0644), 0);
+    EXPECT_EQ(fm::fm_copy({t / "pipe"}, t / "dest").error(), "Invalid argument (os error 22)");
+    EXPECT_FALSE(fs::exists(t / "dest/pipe"));
+    EXPECT_EQ(fm::fm_copy({"/"}, t / "dest").error(), "bad source");
+}
+
+TEST(Copy, ALinkToAnAncestorEndsTheCopy) {
+    fmtest::Tree t;
+    t.link("src/sub/up", t / "src");
+    t.dir("dest");
+    auto r = fm::fm_copy({t / "src"}, t / "dest");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Too many levels of symbolic links (os error 40)");
+    EXPECT_TRUE(fs::is_directory(t / "dest/src/sub"));  // what was copied stays
+    EXPECT_FALSE(fs::exists(t / "dest/src/sub/up"));
+
+    // A move that must copy keeps its source when the copy fails.
+    auto moved = fm::fm_move({t / "src"}, t / "elsewhere/new");
+    EXPECT_EQ(moved.error(), "Too many levels of symbolic links (os error 40)");
+    EXPECT_TRUE(fs::is_symlink(t / "src/sub/up"));
+}
+
+TEST(Transfer, NeverIntoItself) {
+    fmtest::Tree t;
+    t.dir("a/b");
+    t.dir("ab");
+    t.link("via", t / "a");
+    t.link("a/b/loop", t / "a");
+    const std::string refused[] = {
+        t / "a",     t / "a/b",      t / "a/./b/", t / "via/b", t / "a/b/loop", t / "a/b/../b/new",
+        t / "via/new/deeper",  // a destination that does not exist yet, through a link
+    };
+    for (const auto& dest : refused) {
+        EXPECT_EQ(fm::fm_copy({t / "a"}, dest).error(), "cannot copy a folder into itself") << dest;
+        EXPECT_EQ(fm::fm_move({t / "a"}, dest).error(), "cannot move a folder into itself") << dest;
+    }
+    fs::remove(t / "a/b/loop");
+    EXPECT_EQ(*fm::fm_copy({t / "a"}, t / "ab"), done(1));  // "ab" is not inside "a"
+    EXPECT_EQ(*fm::fm_move({t / "a"}, t / "ab"), done(1));
+    EXPECT_TRUE(fs::is_directory(t / "ab/a"));
+    EXPECT_TRUE(fs::is_directory(t / "ab/a (2)/b"));
+    EXPECT_FALSE(fs::exists(t / "a"));
+}
+
+TEST(Move, RenamesUnderAFreeName) {
+    fmtest::Tree t;
+    t.file("x.txt", "x");
+    t.file("t/a.txt", "a");
+    t.file("t/b.txt", "b");
+    t.dir("dest");
+    EXPECT_EQ(*fm::fm_move({t / "x.txt"}, t.str()), done(1));
+    EXPECT_FALSE(fs::exists(t / "x.txt"));
+    EXPECT_EQ(fmtest::read_all(t / "x (2).txt"), "x");
+
+    // A bad source ends the list: the earlier source stays moved, the later is not looked at.
+    auto r = fm::fm_move({t / "t/a.txt", "/", t / "t/b.txt"}, t / "dest");
+    EXPECT_EQ(r.error(), "bad source");
+    EXPECT_TRUE(fs::exists(t / "dest/a.txt"));
+    EXPECT_TRUE(fs::exists(t / "t/b.txt"));
+
+    // A link is moved as itself.
+    t.link("ln", t / "t");
+    EXPECT_EQ(*fm::fm_move({t / "ln"}, t / "t"), done(1));
+    EXPECT_TRUE(fs::is_symlink(t / "t/ln"));
+}
+
+TEST(Move, IntoAMissingFolderCopiesThenTrashes) {
+    fmtest::Tree t;
+    t.file("folder/inner.txt", "i");
+    t.file("file.txt", "f");
+    // The rename cannot reach a missing folder; the copy creates it, then the source is trashed.
+    EXPECT_EQ(*fm::fm_move({t / "folder"}, t / "missing/deeper"), done(1));
+    EXPECT_EQ(fmtest::read_all(t / "missing/deeper/folder/inner.txt"), "i");
+    EXPECT_FALSE(fs::exists(t / "folder"));
+    std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    EXPECT_TRUE(fs::exists(trash + "/info/folder.trashinfo"));
+
+    EXPECT_EQ(fm::fm_move({t / "file.txt"}, t / "none/x").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(fmtest::read_all(t / "file.txt"), "f");
+}
+
+TEST(Trash, IntoTheRealTrash) {
+    fmtest::Tree t;
+    std::string name = "trash-me-" + std::to_string(getpid()) + ".txt";
+    t.file(name, "bye");
+    t.dir("sub");
+    std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    ASSERT_EQ(chdir(t.str().c_str()), 0);
+    auto r = fm::fm_trash({name, t / "sub"});  // relative paths against the current folder
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, done(2));
+    EXPECT_FALSE(fs::exists(t / name));
+    EXPECT_EQ(fmtest::read_all(trash + "/files/" + name), "bye");
+    auto info = fmtest::read_all(trash + "/info/" + name + ".trashinfo");
+    EXPECT_NE(info.find("Path=" + t.str() + "/" + name), std::string::npos) << info;
+
+    EXPECT_EQ(*fm::fm_trash({}), done(0));
+    struct Case {
+        std::string path, error;
+    };
+    const Case failures[] = {
+        {t / "none/x", "trash: cannot resolve the path: No such file or directory (os error 2)"},
+        {"", "trash: cannot resolve the path: the path is empty"},
+        {"/", "trash: cannot resolve the path: a root cannot be moved to the trash"},
+        {std::string("/a\0b", 4), "trash: cannot resolve the path: Invalid argument (os error 22)"},
+    };
+    for (const auto& c : failures) EXPECT_EQ(fm::fm_trash({c.path}).error(), c.error) << c.path;
+    auto missing = fm::fm_trash({t / "missing"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("trash: cannot move the item to the trash: ", 0), 0u) << missing.error();
+}
+
+}  // namespace
