@@ -8,6 +8,7 @@
 
 #include <weft/arm.hpp>
 
+#include "base/text.hpp"
 #include "platform/process.hpp"
 
 namespace tavro {
@@ -15,15 +16,6 @@ namespace tavro {
 namespace {
 
 constexpr std::size_t kMaxSpokenScalars = 400;
-
-// Decodes the scalar at `text[i]` and moves `i` past it (text is UTF-8 from a JSON string).
-char32_t next_scalar(std::string_view text, std::size_t& i) {
-    auto b = static_cast<unsigned char>(text[i++]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    char32_t c = extra == 3 ? (b & 0x07u) : extra == 2 ? (b & 0x0Fu) : extra == 1 ? (b & 0x1Fu) : b;
-    for (; extra > 0 && i < text.size(); --extra) c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3Fu);
-    return c;
-}
 
 // Unicode White_Space.
 bool is_white_space(char32_t c) {

@@ -1,15 +1,13 @@
-// The dispatcher's arms of this group. An arm not built yet is a null entry, which the
-// dispatcher answers as not handled; replace each by the arm's declaration:
-//   void tavro_rd_start_arm(weft::Request&& request);
+// The dispatcher's arms of the remote-desktop group; each runs as a task of its own.
 #pragma once
 
 #include "base/arm.hpp"
 
 namespace tavro::remote {
 
-inline constexpr Arm tavro_rd_start_arm = nullptr;
-inline constexpr Arm tavro_rd_set_password_arm = nullptr;
-inline constexpr Arm tavro_rd_new_password_arm = nullptr;
-inline constexpr Arm tavro_rd_info_arm = nullptr;
+void tavro_rd_start_arm(weft::Request&& request);
+void tavro_rd_set_password_arm(weft::Request&& request);
+void tavro_rd_new_password_arm(weft::Request&& request);
+void tavro_rd_info_arm(weft::Request&& request);
 
 }  // namespace tavro::remote
