@@ -1,26 +1,16 @@
 // fm_new_file and fm_mkdir: a new entry under the first free name.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "file_manager/arms.hpp"
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
 #include "file_manager/text.hpp"
-#include "platform/process.hpp"
 
 namespace tavro::file_manager {
 
 weft::Result<weft::Json> fm_new_file(const std::string& path) {
     auto target = fm_unique_path(path);
     if (!target) return weft::fail(std::move(target).error());
-    if (has_nul(*target)) return weft::fail(nul_error());
-    // Exclusive: a file made by someone else since the free-name test is never emptied.
-    int fd = open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return weft::fail(platform::os_error_text(errno));
-    close(fd);
+    if (auto made = create_empty_file(*target); !made) return weft::fail(made.error());
     return weft::Json{{"path", to_text(*target)}};
 }
 

@@ -58,6 +58,10 @@ private:
     std::shared_ptr<Dir> dir_;
 };
 
+// A new empty file, created exclusively: an entry already there (made since a free-name test, say)
+// is never emptied; EEXIST's text instead.
+weft::Status create_empty_file(const std::string& path);
+
 // The folder (and any missing parents) made, an existing folder accepted.
 weft::Status create_folders(const std::string& path);
 

@@ -88,6 +88,14 @@ std::optional<Listing::Item> Listing::next() {
 
 int Listing::fd() const { return dirfd(dir_->dir); }
 
+weft::Status create_empty_file(const std::string& path) {
+    if (has_nul(path)) return weft::fail(nul_error());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return weft::fail(platform::os_error_text(errno));
+    close(fd);
+    return {};
+}
+
 weft::Status create_folders(const std::string& path) {
     if (has_nul(path)) return weft::fail(nul_error());
     if (path.empty()) return weft::fail(platform::os_error_text(ENOENT));

@@ -9,6 +9,7 @@
 
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
+#include "file_manager/rename_entry.hpp"
 #include "fixture.hpp"
 
 namespace fm = tavro::file_manager;
@@ -210,6 +211,28 @@ TEST(Trash, IntoTheRealTrash) {
     auto missing = fm::fm_trash({t / "missing"});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().rfind("trash: cannot move the item to the trash: ", 0), 0u) << missing.error();
+}
+
+}  // namespace
+
+namespace {
+
+// An entry that appears at the chosen target after the free-name test (another program's) is
+// never emptied or replaced: creation, rename and copy answer EEXIST's text instead.
+TEST(Exclusive, NothingAtTheTargetIsReplaced) {
+    fmtest::Tree t;
+    t.file("theirs.txt", "their data");
+    t.file("mine.txt", "mine");
+    t.file("tree/inner.txt", "inner");
+    const std::string exists = "File exists (os error 17)";
+    EXPECT_EQ(fm::create_empty_file(t / "theirs.txt").error(), exists);
+    EXPECT_EQ(fm::rename_entry(t / "mine.txt", t / "theirs.txt").error(), exists);
+    EXPECT_EQ(fm::fm_copy_recursive(t / "mine.txt", t / "theirs.txt").error(), exists);
+    t.file("copy/inner.txt", "their inner");
+    EXPECT_EQ(fm::fm_copy_recursive(t / "tree", t / "copy").error(), exists);
+    EXPECT_EQ(fmtest::read_all(t / "theirs.txt"), "their data");
+    EXPECT_EQ(fmtest::read_all(t / "copy/inner.txt"), "their inner");
+    EXPECT_EQ(fmtest::read_all(t / "mine.txt"), "mine");
 }
 
 }  // namespace
