@@ -34,8 +34,8 @@ LoadState& load_state(WindowImpl& w) {
 void commit(WindowImpl& w, const char* uri, bool error_page) {
     auto& p = w.page;
     p.address = uri ? uri : "";
-    p.parsed = error_page ? std::nullopt : tavro::url::parse(p.address);
-    p.local = p.parsed && p.parsed->scheme() == "weft" && p.parsed->host() == std::string_view("localhost");
+    p.parsed = error_page ? std::nullopt : acl::PageAddress::parse(p.address);
+    p.local = p.parsed && p.parsed->scheme() == "weft" && p.parsed->host() == "localhost";
     p.provisional = false;
     p.document++;
     p.key.clear();
@@ -107,11 +107,10 @@ gboolean check_uri(gpointer data) {
     auto w = c->window.lock();
     if (!w || w->closed || w->page.provisional || w->page.uri_check != c->seq) return G_SOURCE_REMOVE;
     const char* uri = webkit_web_view_get_uri(w->webview);
-    auto parsed = tavro::url::parse(uri ? uri : "");
+    auto parsed = acl::PageAddress::parse(uri ? uri : "");
     // Same scheme, host and port (the origin of a non-special scheme such as ours is opaque).
     const auto& now = w->page.parsed;
-    if (parsed && now && parsed->scheme() == now->scheme() && parsed->host() == now->host() &&
-        parsed->port() == now->port()) {
+    if (parsed && now && parsed->same_origin(*now)) {
         w->page.address = uri;
         w->page.parsed = std::move(parsed);
     }

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <url/url.hpp>
-
+#include "weft/acl.hpp"
 #include "weft/window.hpp"
 
 namespace weft {
@@ -24,7 +23,7 @@ class AppImpl;
 // What the webview has committed: the permission check judges this, never a provisional address.
 struct PageState {
     std::string address;
-    std::optional<tavro::url::Url> parsed;  // set when the address parses
+    std::optional<acl::PageAddress> parsed;  // set when the address parses
     bool local = false;                      // served by the asset scheme
     bool provisional = false;                // a load has started and not committed or failed
     std::uint64_t document = 0;              // counts commits

@@ -1,8 +1,6 @@
 // The permission check: label patterns, remote origin patterns and the grant tables.
 #include "weft/acl.hpp"
 
-#include <url/url.hpp>
-
 namespace weft::acl {
 
 namespace {
@@ -79,9 +77,9 @@ Result<UrlPattern> UrlPattern::compile(std::string_view scheme, std::string_view
     return out;
 }
 
-bool UrlPattern::matches(const tavro::url::Url& url) const {
-    if (url.scheme() != scheme_) return false;
-    auto host = url.host();
+bool UrlPattern::matches(const PageAddress& address) const {
+    if (address.scheme() != scheme_) return false;
+    const auto& host = address.host();
     if (!host) return false;
     if (!any_subdomain_) return *host == host_;
     // "*.domain": at least one character, then ".domain"; the domain itself does not match.

@@ -187,9 +187,9 @@ TEST(Grants, CheckByWindowAndOrigin) {
         {"main", lookalike.c_str(), false},
     };
     for (const auto& c : cases) {
-        std::optional<tavro::url::Url> url;
+        std::optional<acl::PageAddress> url;
         if (c.address) {
-            url = tavro::url::parse(c.address);
+            url = acl::PageAddress::parse(c.address);
             ASSERT_TRUE(url) << c.address;
         }
         acl::Caller caller{c.window, c.window, c.address == nullptr, url ? &*url : nullptr};
@@ -205,7 +205,7 @@ TEST(Grants, CheckByWindowAndOrigin) {
 }
 
 TEST(Grants, RefusedBuiltInFromMain) {
-    auto url = tavro::url::parse(tavro::product::panel_start_address);
+    auto url = acl::PageAddress::parse(tavro::product::panel_start_address);
     ASSERT_TRUE(url);
     acl::Caller caller{"main", "main", false, &*url};
     EXPECT_TRUE(authority().check("plugin:window|is_maximized", caller));

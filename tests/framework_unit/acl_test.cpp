@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <url/url.hpp>
 #include <weft/acl.hpp>
 
 using namespace weft::acl;
@@ -58,7 +57,7 @@ TEST(UrlPattern, Table) {
     for (const auto& c : cases) {
         auto pattern = UrlPattern::compile("https", c.host);
         ASSERT_TRUE(pattern) << pattern.error();
-        auto url = tavro::url::parse(c.address);
+        auto url = PageAddress::parse(c.address);
         ASSERT_TRUE(url) << c.address;
         EXPECT_EQ(pattern->matches(*url), c.match) << c.host << " vs " << c.address;
     }
@@ -105,12 +104,12 @@ struct AuthorityTest : ::testing::Test {
     // "" for a local page, else the page's address.
     weft::Result<const CommandGrant*> check(const char* key, const char* window, const char* address,
                                             const char* webview = nullptr) {
-        std::optional<tavro::url::Url> url;
+        std::optional<PageAddress> url;
         Caller caller{window, webview ? webview : window};
         if (*address == 0) {
             caller.local = true;
         } else {
-            url = tavro::url::parse(address);
+            url = PageAddress::parse(address);
             caller.address = url ? &*url : nullptr;
         }
         return auth.check(key, caller);
@@ -173,6 +172,19 @@ TEST_F(AuthorityTest, WithoutAppManifestOwnKeysPassAndBuiltinsAreChecked) {
     EXPECT_FALSE(check("plugin:window|title", "splash", ""));
     EXPECT_FALSE(check("plugin:window|close", "main", ""));
     EXPECT_TRUE(check("plugin:window|title", "main", ""));
+}
+
+TEST(PageAddress, ReadsSchemeHostAndPortAsTheParserDoes) {
+    auto a = PageAddress::parse("HTTPS://Panel.Tavro.Test:8443/x?y#z");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->scheme(), "https");
+    EXPECT_EQ(a->host(), "panel.tavro.test");
+    EXPECT_EQ(a->port(), 8443);
+    EXPECT_EQ(PageAddress::parse("https://panel.tavro.test:443/")->port(), std::nullopt);
+    EXPECT_TRUE(a->same_origin(*PageAddress::parse("https://panel.tavro.test:8443/other")));
+    EXPECT_FALSE(a->same_origin(*PageAddress::parse("https://panel.tavro.test/x")));
+    EXPECT_EQ(PageAddress::parse("about:blank")->host(), std::nullopt);
+    EXPECT_FALSE(PageAddress::parse("not a url"));
 }
 
 TEST(NotAllowedText, Exact) { EXPECT_EQ(not_allowed_text("fm_list"), "Command fm_list not allowed by ACL"); }

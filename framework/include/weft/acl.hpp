@@ -12,10 +12,6 @@
 
 #include "weft/result.hpp"
 
-namespace tavro::url {
-class Url;
-}
-
 namespace weft::acl {
 
 struct PermissionDef {
@@ -53,13 +49,32 @@ private:
     std::string pattern_;
 };
 
+// What the permission check reads of a page's address: scheme, host and port, as a browser's URL
+// parser gives them (lower-case scheme, canonical host, no port when it is the scheme's default).
+class PageAddress {
+public:
+    // Nothing when `address` is not an absolute URL.
+    static std::optional<PageAddress> parse(std::string_view address);
+
+    const std::string& scheme() const { return scheme_; }
+    const std::optional<std::string>& host() const { return host_; }
+    std::optional<std::uint16_t> port() const { return port_; }
+    // Scheme, host and port all equal (an opaque origin such as a custom scheme's is compared so too).
+    bool same_origin(const PageAddress& other) const;
+
+private:
+    std::string scheme_;
+    std::optional<std::string> host_;
+    std::optional<std::uint16_t> port_;
+};
+
 // A remote origin pattern of scheme and host. The host may be "*.domain", which matches every
 // host ending in ".domain" but not the domain itself. Port, path, query and fragment are
 // unconstrained.
 class UrlPattern {
 public:
     static Result<UrlPattern> compile(std::string_view scheme, std::string_view host);
-    bool matches(const tavro::url::Url& url) const;
+    bool matches(const PageAddress& address) const;
     std::string text() const;
 
 private:
@@ -82,7 +97,7 @@ struct Caller {
     std::string_view window_label;
     std::string_view webview_label;
     bool local = false;
-    const tavro::url::Url* address = nullptr;  // the parsed committed address when remote
+    const PageAddress* address = nullptr;  // the committed address when remote
 };
 
 struct Authority {
