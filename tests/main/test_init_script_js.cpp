@@ -295,36 +295,40 @@ void install(Page& page, const json& request, int status = 200, const json& head
 }
 
 TEST(CatalogInstall, FiveMiBInThreeChunksOneAfterAnother) {
-    Page page{catalog_page("replies.tavro_dorvel_install = {value: {exit: 0}};")};
-    const std::size_t size = 5u << 20;
-    install(page, {{"key", "viewer"}, {"url", "/files/setup.exe?v=2"}, {"size", size}, {"kind", "exe"}}, 200,
-            {{"content-length", size}});
-    EXPECT_EQ(page.run("fetched"), json::parse(R"([{"url":"https://panel.tavro.test/files/setup.exe?v=2","credentials":"include","signal":true}])"));
-    // Only the first 2 MiB are buffered before the first chunk; no piece is read while it waits.
-    for (int i = 0; i < 32; ++i) page.run("clock += 100; feed(65536)");
-    EXPECT_EQ(page.run("chunks"), json::array({2097152}));
-    page.run("clock += 100; feed(65536)");
-    EXPECT_EQ(page.run("reader.reads"), 32);
-    stream(page, size - 33 * 65536);
+    // With the engine's own encoder and with text slices and btoa.
+    for (const char* encoder : {"", "delete Uint8Array.prototype.toBase64;"}) {
+        SCOPED_TRACE(*encoder ? "slices and btoa" : "native encoder");
+        Page page{catalog_page(std::string(encoder) + "replies.tavro_dorvel_install = {value: {exit: 0}};")};
+        const std::size_t size = 5u << 20;
+        install(page, {{"key", "viewer"}, {"url", "/files/setup.exe?v=2"}, {"size", size}, {"kind", "exe"}}, 200,
+                {{"content-length", size}});
+        EXPECT_EQ(page.run("fetched"), json::parse(R"([{"url":"https://panel.tavro.test/files/setup.exe?v=2","credentials":"include","signal":true}])"));
+        // Only the first 2 MiB are buffered before the first chunk; no piece is read while it waits.
+        for (int i = 0; i < 32; ++i) page.run("clock += 100; feed(65536)");
+        EXPECT_EQ(page.run("chunks"), json::array({2097152}));
+        page.run("clock += 100; feed(65536)");
+        EXPECT_EQ(page.run("reader.reads"), 32);
+        stream(page, size - 33 * 65536);
 
-    EXPECT_EQ(page.run("chunks"), json::array({2097152, 2097152, 1048576}));
-    EXPECT_EQ(page.run("[written, badBytes, maxInFlight, readOnWhileHeld]"), json::array({size, 0, 1, false}));
-    EXPECT_EQ(page.run("commands()"), json::parse(R"(["tavro_dorvel_begin","tavro_dorvel_chunk","tavro_dorvel_chunk",
-        "tavro_dorvel_chunk","tavro_dorvel_install"])"));
-    EXPECT_EQ(page.run("argsOf('tavro_dorvel_begin')"), json::parse(R"([{"filename":"setup.exe","total":5242880}])"));
-    EXPECT_EQ(page.run("argsOf('tavro_dorvel_install')"), json::parse(R"([{"kind":"exe"}])"));
-    EXPECT_EQ(page.run("states()"), json::parse(R"(["downloading","verifying","installing","installed"])"));
-    EXPECT_EQ(page.run("out('state').pop()"), json::parse(R"({"tavroDorvelReply":1,"op":"state","key":"viewer","state":"installed","path":""})"));
+        EXPECT_EQ(page.run("chunks"), json::array({2097152, 2097152, 1048576}));
+        EXPECT_EQ(page.run("[written, badBytes, maxInFlight, readOnWhileHeld]"), json::array({size, 0, 1, false}));
+        EXPECT_EQ(page.run("commands()"), json::parse(R"(["tavro_dorvel_begin","tavro_dorvel_chunk","tavro_dorvel_chunk",
+            "tavro_dorvel_chunk","tavro_dorvel_install"])"));
+        EXPECT_EQ(page.run("argsOf('tavro_dorvel_begin')"), json::parse(R"([{"filename":"setup.exe","total":5242880}])"));
+        EXPECT_EQ(page.run("argsOf('tavro_dorvel_install')"), json::parse(R"([{"kind":"exe"}])"));
+        EXPECT_EQ(page.run("states()"), json::parse(R"(["downloading","verifying","installing","installed"])"));
+        EXPECT_EQ(page.run("out('state').pop()"), json::parse(R"({"tavroDorvelReply":1,"op":"state","key":"viewer","state":"installed","path":""})"));
 
-    // A progress reply at most every 500 ms (a piece each 100 ms: every fifth), then the final one.
-    json progress = page.run("out('progress')");
-    ASSERT_EQ(progress.size(), 17u);
-    for (std::size_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(progress[i]["received"], (i + 1) * 5 * 65536) << i;
-        EXPECT_EQ(progress[i]["total"], size);
-        EXPECT_EQ(progress[i]["rate"], 5 * 65536 * 2) << "bytes per second since the previous reply";
+        // A progress reply at most every 500 ms (a piece each 100 ms: every fifth), then the final one.
+        json progress = page.run("out('progress')");
+        ASSERT_EQ(progress.size(), 17u);
+        for (std::size_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(progress[i]["received"], (i + 1) * 5 * 65536) << i;
+            EXPECT_EQ(progress[i]["total"], size);
+            EXPECT_EQ(progress[i]["rate"], 5 * 65536 * 2) << "bytes per second since the previous reply";
+        }
+        EXPECT_EQ(progress[16], json::parse(R"({"tavroDorvelReply":1,"op":"progress","key":"viewer","received":5242880,"total":5242880,"rate":0})"));
     }
-    EXPECT_EQ(progress[16], json::parse(R"({"tavroDorvelReply":1,"op":"progress","key":"viewer","received":5242880,"total":5242880,"rate":0})"));
 }
 
 TEST(CatalogInstall, WithoutContentLength) {
