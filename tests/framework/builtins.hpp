@@ -53,13 +53,15 @@ inline weft::WindowSpec page_window(const std::string& label, const std::string&
     return spec;
 }
 
-// Runs a shell command and answers its standard output (empty when it failed).
+// Runs a command line and answers its standard output (empty when it failed; its errors are dropped).
 inline std::string run_command(const std::string& command) {
     gchar* out = nullptr;
+    gchar* err = nullptr;
     gint status = 0;
-    if (!g_spawn_command_line_sync(command.c_str(), &out, nullptr, &status, nullptr)) return "";
+    if (!g_spawn_command_line_sync(command.c_str(), &out, &err, &status, nullptr)) return "";
     std::string text = out ? out : "";
     g_free(out);
+    g_free(err);
     return g_spawn_check_wait_status(status, nullptr) ? text : "";
 }
 
