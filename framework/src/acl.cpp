@@ -78,7 +78,8 @@ Result<UrlPattern> UrlPattern::compile(std::string_view scheme, std::string_view
 }
 
 bool UrlPattern::matches(const PageAddress& address) const {
-    if (address.scheme() != scheme_) return false;
+    // No port in the pattern: the scheme's default port only, which the parser leaves out.
+    if (address.scheme() != scheme_ || address.port()) return false;
     const auto& host = address.host();
     if (!host) return false;
     if (!any_subdomain_) return *host == host_;

@@ -40,14 +40,19 @@ TEST(UrlPattern, Table) {
         bool match;
     } cases[] = {
         {"panel.tavro.test", "https://panel.tavro.test/app/pixel-atelier?standalone=1&sv=1.0.0.2", true},
-        {"panel.tavro.test", "https://panel.tavro.test:8443/any/path?q=1#frag", true},
+        {"panel.tavro.test", "https://panel.tavro.test/any/path?q=1#frag", true},
+        // No port in the pattern: the scheme's default port only.
+        {"panel.tavro.test", "https://panel.tavro.test:443/x", true},
+        {"panel.tavro.test", "https://panel.tavro.test:8443/any/path?q=1#frag", false},
+        {"panel.tavro.test", "https://panel.tavro.test:80/", false},
         {"panel.tavro.test", "https://PANEL.tavro.test/", true},
         {"panel.tavro.test", "http://panel.tavro.test/", false},
         {"panel.tavro.test", "wss://panel.tavro.test/", false},
         {"panel.tavro.test", "https://panel.tavro.test.evil.test/", false},
         {"panel.tavro.test", "https://sub.panel.tavro.test/", false},
         {"*.tavro.test", "https://sub.tavro.test/", true},
-        {"*.tavro.test", "https://a.b.tavro.test:444/x", true},
+        {"*.tavro.test", "https://a.b.tavro.test/x", true},
+        {"*.tavro.test", "https://a.b.tavro.test:444/x", false},
         {"*.tavro.test", "https://tavro.test/", false},
         {"*.tavro.test", "https://eviltavro.test/", false},
         {"*.tavro.test", "https://sub.tavro.test.evil.test/", false},
@@ -130,7 +135,9 @@ TEST_F(AuthorityTest, GrantsByOriginAndLabel) {
         {"fm_list", "splash", "", -1},
         {"fm_list", "tavro-game", "https://panel.tavro.test/app/x", -1},
         {"fm_list", "main", "https://panel.tavro.test/app/x?q#f", 1},
-        {"fm_list", "private-1", "https://panel.tavro.test:8443/", 1},
+        {"fm_list", "private-1", "https://panel.tavro.test:443/", 1},
+        {"fm_list", "main", "https://panel.tavro.test:8443/", -1},  // another port, another origin
+        {"fm_list", "main", "https://a.b.tavro.test:8443/", -1},
         {"fm_list", "main", "http://panel.tavro.test/", -1},
         {"fm_list", "main", "https://a.b.tavro.test/", 2},
         {"fm_list", "private-1", "https://sub.tavro.test/", -1},  // that grant names "main" only

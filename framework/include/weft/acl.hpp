@@ -68,9 +68,9 @@ private:
     std::optional<std::uint16_t> port_;
 };
 
-// A remote origin pattern of scheme and host. The host may be "*.domain", which matches every
-// host ending in ".domain" but not the domain itself. Port, path, query and fragment are
-// unconstrained.
+// A remote origin pattern of scheme and host, made as from a URL without a port. The host may be
+// "*.domain", which matches every host ending in ".domain" but not the domain itself. It matches the
+// scheme's default port only (443 for https); path, query and fragment are unconstrained.
 class UrlPattern {
 public:
     static Result<UrlPattern> compile(std::string_view scheme, std::string_view host);
