@@ -10,7 +10,7 @@
 #include <map>
 
 #include "system_monitor/linux_files.hpp"
-#include "system_monitor/sysinfo.hpp"
+#include "system_monitor/system_info.hpp"
 #include "system_monitor/text.hpp"
 
 namespace tavro::system_monitor {

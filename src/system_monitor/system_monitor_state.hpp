@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/state_guard.hpp"
-#include "system_monitor/sysinfo.hpp"
+#include "system_monitor/system_info.hpp"
 
 namespace tavro {
 

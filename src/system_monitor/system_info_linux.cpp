@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "system_monitor/linux_files.hpp"
-#include "system_monitor/sysinfo.hpp"
+#include "system_monitor/system_info.hpp"
 #include "system_monitor/text.hpp"
 
 namespace tavro::system_monitor {
