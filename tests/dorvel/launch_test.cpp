@@ -42,6 +42,8 @@ TEST_F(Launch, AFileOpensThroughTheSystem) {
     const auto file = apps_ / "viewer.exe";
     write_file(file, "");
     EXPECT_EQ(launch("\"" + file.string() + "\""), "ok:null");
+    // The opener is not waited for: one at a time, so the records come in order.
+    EXPECT_EQ(path_.wait_calls(1), (std::vector<Argv>{{"xdg-open", uri(file)}}));
     const auto doc = apps_ / "readme.txt";  // any kind of file
     write_file(doc, "");
     EXPECT_EQ(launch(doc.string()), "ok:null");

@@ -49,12 +49,15 @@ protected:
 TEST_F(UpdateInstall, EachKindStartsItsWayThenTheExitFollows) {
     path_.add("cmd");
     path_.add("xdg-open");
+    std::size_t started = 0;
     for (const char* name : {"shell.exe", "shell.MSI", "shell.deb"}) {
         auto file = receive(name, "bytes", 5);
         EXPECT_EQ(install(), "ok:" + file.string()) << name;
         EXPECT_TRUE(fs::exists(file)) << "the slot keeps the file";
+        // Not waited for by the shell: one at a time here, so the records come in order.
+        path_.wait_calls(++started);
     }
-    const auto calls = path_.wait_calls(3);
+    const auto calls = path_.calls();
     EXPECT_EQ(calls, (std::vector<Argv>{
                          {"cmd", "/C", "start", "", (update_dir() / "shell.exe").string(), "/S", "/UPDATE", "/R"},
                          {"cmd", "/C", "start", "", (update_dir() / "shell.MSI").string(), "/S", "/UPDATE", "/R"},
