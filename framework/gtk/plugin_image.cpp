@@ -1,6 +1,7 @@
 // The image plugin: images from RGBA bytes or from PNG, ICO and JPEG files, read back by size and bytes.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "app_impl.hpp"
@@ -73,6 +74,9 @@ Result<std::vector<std::uint8_t>> byte_list(const Json& v, std::string_view key,
 
 Result<std::shared_ptr<Image>> from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0) return fail("an image needs a width and a height above zero");
+    // Rows of 4-byte pixels must stay within what the toolkit's pictures can index.
+    if (width > INT32_MAX / 4 || height > INT32_MAX / width)
+        return fail("a " + std::to_string(width) + " x " + std::to_string(height) + " image is too large");
     const std::uint64_t want = std::uint64_t(width) * height * 4;
     if (rgba.size() != want)
         return fail("the RGBA data has " + std::to_string(rgba.size()) + " bytes; a " + std::to_string(width) + " x " +
@@ -128,6 +132,9 @@ void serve_image(AppImpl& app, WindowImpl& caller, std::string_view c, Request&&
         });
     if (c == "from_path")
         return serve(req, key<std::string>("path"), [&](const std::string& path) -> Result<Json> {
+            // A device or a pipe would never end (or never answer): only files are read.
+            if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
+                return fail("cannot read the image file `" + path + "`: it is not a regular file");
             gchar* data = nullptr;
             gsize size = 0;
             GError* error = nullptr;

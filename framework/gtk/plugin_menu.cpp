@@ -352,10 +352,15 @@ void serve_menu(AppImpl& app, WindowImpl& caller, std::string_view c, Request&& 
                          if (!w) return fail(w.error());
                          std::optional<std::pair<double, double>> pos;
                          if (at) {
-                             if (!at->is_object() || !at->contains("x") || !at->contains("y") || !(*at)["x"].is_number() ||
-                                 !(*at)["y"].is_number())
-                                 return fail(invalid_args_text("at", req.name, "expected an object with x and y"));
-                             pos.emplace((*at)["x"].get<double>(), (*at)["y"].get<double>());
+                             const auto coord = [&](const char* k) -> std::optional<double> {
+                                 if (!at->is_object() || !at->contains(k) || !(*at)[k].is_number()) return std::nullopt;
+                                 const double v = (*at)[k].get<double>();
+                                 if (!(v >= -1e7 && v <= 1e7)) return std::nullopt;  // NaN too
+                                 return v;
+                             };
+                             auto x = coord("x"), y = coord("y");
+                             if (!x || !y) return fail(invalid_args_text("at", req.name, "expected an object with x and y"));
+                             pos.emplace(*x, *y);
                          }
                          auto shown = popup_menu(app, *menu, **w, pos);
                          if (!shown) return fail(shown.error());

@@ -34,6 +34,8 @@ TEST(Image, MadeReadAndRefused) {
   r.short = await call('plugin:image|new', { rgba: [1, 2, 3, 4, 5, 6, 7], width: 2, height: 1 });
   r.long = await call('plugin:image|new', { rgba: Array(12).fill(0), width: 1, height: 2 });
   r.zero = await call('plugin:image|new', { rgba: [], width: 0, height: 5 });
+  r.huge = await call('plugin:image|new', { rgba: [], width: 2147483648, height: 2147483648 });
+  r.device = await call('plugin:image|from_path', { path: '/dev/zero' });
   r.notBytes = await call('plugin:image|new', { rgba: [1, 2, 300, 4], width: 1, height: 1 });
   r.garbage = await call('plugin:image|from_bytes', { bytes: [1, 2, 3, 4, 5] });
   r.truncated = await call('plugin:image|from_bytes', { bytes: truncated });
@@ -61,6 +63,8 @@ TEST(Image, MadeReadAndRefused) {
             {"short", "err:the RGBA data has 7 bytes; a 2 x 1 image needs 8"},
             {"long", "err:the RGBA data has 12 bytes; a 1 x 2 image needs 8"},
             {"zero", "err:an image needs a width and a height above zero"},
+            {"huge", "err:a 2147483648 x 2147483648 image is too large"},
+            {"device", "err:cannot read the image file `/dev/zero`: it is not a regular file"},
             {"notBytes", "err:invalid args `rgba` for command `plugin:image|new`: expected an array of bytes"},
             {"garbage", "err:the image is not PNG, ICO or JPEG"},
         };

@@ -63,6 +63,7 @@ TEST(Menu, BuiltChangedAndReadBack) {
   r.notInMenu = await show(sub.remove(c));
   r.notMenu = await call('plugin:menu|items', { rid: a.rid });
   r.popupItem = await call('plugin:menu|popup', { rid: a.rid });
+  r.badAt = await call('plugin:menu|popup', { rid: m.rid, at: { x: 1e300, y: 0 } });
   r.windowMenuSub = await call('plugin:menu|set_as_window_menu', { rid: sub.rid });
   r.otherWindow = await call('plugin:menu|set_as_window_menu', { rid: m.rid, window: 'nobody' });
   r.nsapp = await show(m.setAsWindowsMenuForNSApp());
@@ -112,6 +113,7 @@ TEST(Menu, BuiltChangedAndReadBack) {
             {"notInMenu", "err:item " + c + " is not in menu " + sub},
             {"notMenu", "err:resource id " + a + " is not a menu or a submenu"},
             {"popupItem", "err:resource id " + a + " is not a menu or a submenu"},
+            {"badAt", "err:invalid args `at` for command `plugin:menu|popup`: expected an object with x and y"},
             {"windowMenuSub", "err:resource id " + sub + " is not a menu"},
             {"otherWindow", "err:window not found"},
             {"nsapp", "ok:null"},
