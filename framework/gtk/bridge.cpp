@@ -98,7 +98,7 @@ Result<std::variant<Json, Bytes>> read_payload(std::string_view body, std::strin
         return std::variant<Json, Bytes>(std::move(bytes));
     }
     auto args = read_json(body);
-    if (!args) return fail("invalid args for command `" + std::string(name) + "`: the arguments are not JSON");
+    if (!args) return fail("invalid args for command `" + std::string(name) + "`: the arguments are " + args.error());
     return std::variant<Json, Bytes>(std::move(*args));
 }
 

@@ -1,14 +1,20 @@
 // Reading a call's JSON arguments: fast for long texts, with nlohmann's own parser as the reference.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "weft/result.hpp"
+
 namespace weft::gtk {
 
-// The parsed value, or nothing when `text` is not JSON.
-std::optional<nlohmann::json> read_json(std::string_view text);
+// Deepest nesting of arrays and objects that a call's arguments may have: every walk of a value
+// (conversion, writing it out, freeing it) recurses once per level.
+inline constexpr std::size_t max_json_depth = 1024;
+
+// The parsed value, or why `text` was refused: "not JSON", or "nested deeper than 1024 levels".
+Result<nlohmann::json> read_json(std::string_view text);
 
 }  // namespace weft::gtk

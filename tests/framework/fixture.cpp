@@ -3,7 +3,11 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <future>
 #include <thread>
+
+#include "bridge.hpp"
+#include "window_impl.hpp"
 
 namespace weft_test {
 
@@ -139,5 +143,42 @@ int run_app(weft::Context context, weft::InvokeHandler handler, const std::funct
 }
 
 bool have_test_server() { return std::getenv("TAVRO_TEST_DIR") != nullptr; }
+
+std::string run_in_bridge_world(weft::WebviewWindow& window, const std::string& body) {
+    auto done = std::make_shared<std::promise<std::string>>();
+    auto answer = done->get_future();
+    auto impl = window.impl();
+    auto started = weft::run_on_main([&] {
+        auto* keep = new std::shared_ptr<std::promise<std::string>>(done);
+        webkit_web_view_call_async_javascript_function(
+            impl->webview, body.c_str(), gssize(body.size()), nullptr, weft::gtk::bridge_world, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
+                    static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                if (!value) {
+                    (*p)->set_value(std::string("error:") + (error ? error->message : "?"));
+                    if (error) g_error_free(error);
+                    return;
+                }
+                char* text = jsc_value_to_string(value);
+                (*p)->set_value(text ? text : "");
+                g_free(text);
+                g_object_unref(value);
+            },
+            keep);
+    });
+    if (!started) return "error:" + started.error();
+    if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return "error:timed out";
+    return answer.get();
+}
+
+std::string document_key(weft::WebviewWindow& window) {
+    std::string key;
+    auto impl = window.impl();
+    (void)weft::run_on_main([&] { key = impl->page.key; });
+    return key;
+}
 
 }  // namespace weft_test

@@ -62,4 +62,11 @@ int run_app(weft::Context context, weft::InvokeHandler handler, const std::funct
 // True when the test namespace (hosts, test CA, HTTPS test server) is there.
 bool have_test_server();
 
+// Runs `body` as an async function in the bridge's own script world of `window`'s top frame (where
+// the bridge's private half lives) and answers the text of its result, or "error:" and the message.
+std::string run_in_bridge_world(weft::WebviewWindow& window, const std::string& body);
+
+// The key native holds for `window`'s committed document ("" before its bridge registered one).
+std::string document_key(weft::WebviewWindow& window);
+
 }  // namespace weft_test
