@@ -77,7 +77,9 @@ weft::Status app_setup(weft::App& app, const SetupCaptures& captures) {
     register_states(app, captures);
     const auto session = signin::signin_session(app);
 
-    const std::string first_address = signin::start_handoff(*session, captures.start_url);
+    // A fresh session of the shared sign-in opens in place of the start address.
+    const auto handoff = signin::start_handoff(*session, captures.start_url);
+    const std::string first_address = handoff.session_address.value_or(captures.start_url);
     std::string content;
     if (is_http_text(first_address)) {
         auto parsed = url::parse(first_address);

@@ -13,8 +13,8 @@
 
 namespace tavro::signin {
 
-// Setup's hand-off: logs one line and answers the main window's first address.
-std::string start_handoff(SigninSession& session, const std::string& start_url);
+// Setup's hand-off: logs one line and answers what it came to.
+shared_signin::HandoffOutcome start_handoff(SigninSession& session, const std::string& start_url);
 
 // Runs the sign-out check whenever the main window gains the focus (on the event-loop thread).
 void add_focus_check(std::shared_ptr<SigninSession> session, weft::WebviewWindow main, std::string start_url);

@@ -26,7 +26,7 @@ std::shared_ptr<SigninSession> signin_session(weft::App& app) {
     return app.try_state<SigninSession>();
 }
 
-std::string start_handoff(SigninSession& session, const std::string& start_url) {
+shared_signin::HandoffOutcome start_handoff(SigninSession& session, const std::string& start_url) {
     return shared_signin::start_handoff(session.config(), start_url, session.last_seen());
 }
 

@@ -101,7 +101,8 @@ TEST_F(Ops, HandoffSuccessRotatesAndAnswersTheSessionAddress) {
     ASSERT_TRUE(server_control({{"/api/auth/refresh", {{"body", {{"token", "access-x"}, {"refreshToken", fresh}}}}},
                                 {"/api/sso/ticket", {{"body", {{"ticket", "TICKET-0123456789"}}}}}}));
     auto out = ts::run_handoff(ctx, start_url, last_seen);
-    ASSERT_TRUE(out.session_address) << out.word;
+    ASSERT_TRUE(out.session_address) << ts::handoff_word(out.result);
+    EXPECT_EQ(out.result, ts::Handoff::Session);
     EXPECT_EQ(*out.session_address, base + "/api/sso/session?ticket=TICKET-0123456789"
                                            "&next=%2Fapp%2Fpixel-atelier%3Fstandalone%3D1%26sv%3D1.0.0.2");
     EXPECT_EQ(last_seen.load(), stamp);
@@ -155,7 +156,7 @@ TEST_F(Ops, HandoffOutcomes) {
         auto requests_before = sent();
         auto out = ts::run_handoff(case_ctx, start_url, last_seen);
         EXPECT_FALSE(out.session_address) << c.what;
-        EXPECT_EQ(out.word, c.word) << c.what;
+        EXPECT_EQ(ts::handoff_word(out.result), c.word) << c.what;
         auto now = stored(case_ids);
         switch (c.after) {
             case After::None:
@@ -184,7 +185,7 @@ TEST_F(Ops, HandoffBusyLeavesTheRecord) {
     auto start = std::chrono::steady_clock::now();
     auto out = ts::run_handoff(ctx, start_url, last_seen);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_EQ(out.word, "busy");
+    EXPECT_EQ(out.result, ts::Handoff::Busy);
     EXPECT_EQ(stored(ids)->refresh_token, rec.refresh_token);
 }
 
@@ -202,17 +203,20 @@ TEST_F(Ops, StartHandoffLogsOneLineAndFallsBack) {
         ::setenv("TAVRO_SHARED_SIGNIN", m.value, 1);
         last_seen = -1;
         ::testing::internal::CaptureStderr();
-        auto first = ts::start_handoff(config, start_url, last_seen);
+        auto out = ts::start_handoff(config, start_url, last_seen);
         auto log = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(first, start_url);
+        EXPECT_FALSE(out.session_address);
+        EXPECT_EQ(out.result, std::string(m.value) == " 0 " ? ts::Handoff::Off : ts::Handoff::NoRecord);
         EXPECT_EQ(log, m.line) << "[" << m.value << "]";
         EXPECT_EQ(last_seen.load(), std::string(m.value) == " 0 " ? -1 : 0) << "the stamp is taken after the switch";
     }
     ::unsetenv("TAVRO_SHARED_SIGNIN");
     store_record(ids);
     ::testing::internal::CaptureStderr();
-    auto first = ts::start_handoff(config, start_url, last_seen);
+    auto out = ts::start_handoff(config, start_url, last_seen);
     auto log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(out.result, ts::Handoff::Session);
+    const std::string first = out.session_address.value_or("");
     EXPECT_EQ(first.rfind(base + "/api/sso/session?ticket=", 0), 0u) << first;
     EXPECT_EQ(log, "[tavro-signin] start: shared session \xE2\x86\x92 ticket hand-off\n");
     ::unsetenv("TAVRO_SIGNIN_DIR");

@@ -143,7 +143,7 @@ TEST(LockedStore, EveryStoreCallFailsAndNothingPrompts) {
     auto ctx = make_ctx(folder, ids);
     std::atomic<std::int64_t> last_seen{0};
     auto before = server_requests().size();
-    EXPECT_EQ(ts::run_handoff(ctx, base + "/app/pixel-atelier", last_seen).word, "no-vault");
+    EXPECT_EQ(ts::run_handoff(ctx, base + "/app/pixel-atelier", last_seen).result, ts::Handoff::NoVault);
     auto out = ts::shared_signout(ctx);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().word(), "no-vault");

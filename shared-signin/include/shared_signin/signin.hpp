@@ -49,16 +49,24 @@ void signin_log(std::string_view message);
 // record was removed; fails only with "busy" or "no-vault".
 weft::Result<bool, SigninError> shared_signout(const SigninCtx& ctx);
 
-// The start-up hand-off without its on/off test and log line: the session address, or the word.
+// What the start-up hand-off came to: a fresh session for the main window, or why not.
+enum class Handoff { Session, Off, NoRecord, Refused, Offline, Busy, NoVault };
+
+// The word of the log line ("no-record", "refused", "offline", "busy", "no-vault"; "off").
+std::string_view handoff_word(Handoff result);
+
 struct HandoffOutcome {
-    std::optional<std::string> session_address;
-    std::string word;  // "no-record", "refused", "offline", "busy", "no-vault" when not a success
+    Handoff result = Handoff::Off;
+    std::optional<std::string> session_address;  // set exactly for Session
 };
+
+// The hand-off without its on/off test and log line.
 HandoffOutcome run_handoff(const SigninCtx& ctx, std::string_view start_url, std::atomic<std::int64_t>& last_seen);
 
-// The whole hand-off: on/off test, context, run_handoff, its log line; answers the first address.
-std::string start_handoff(const SigninConfig& config, const std::string& start_url,
-                          std::atomic<std::int64_t>& last_seen);
+// The whole hand-off: on/off test, context, run_handoff and its log line. Setup opens the session
+// address when there is one, else the start address.
+HandoffOutcome start_handoff(const SigninConfig& config, const std::string& start_url,
+                             std::atomic<std::int64_t>& last_seen);
 
 // The blocking tasks of the page commands; each answers true or the error word and logs its line.
 using TaskResult = weft::Result<bool, std::string>;
