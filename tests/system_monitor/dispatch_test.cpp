@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "helpers.hpp"
+#include "main/setup.hpp"
 #include "support/request.hpp"
 #include "system_monitor/gate.hpp"
 
@@ -34,6 +35,23 @@ TEST(Dispatch, AnotherPanelsBuildRefusesEveryCommand) {
     app.manage(tavro::test::real_state());
     EXPECT_EQ(tavro::test::call("sysmon_snapshot", Json::object(), app).answer, kGate);
     EXPECT_EQ(tavro::test::call("sysmon_gpus", Json::object(), app).answer, kGate);
+}
+
+TEST(Dispatch, SetupOfThePanelsBuildRegistersAFilledState) {
+    setenv("TAVRO_SHARED_SIGNIN", "0", 1);
+    auto app = weft::make_headless_app(weft::Context{});
+    testing::internal::CaptureStderr();
+    const std::string start = "https://panel.tavro.test/app/system-monitor?standalone=1&sv=1.0.0.2";
+    (void)tavro::app_setup(app, {"System Monitor", start, std::make_shared<const tavro::Panel>(*tavro::Panel::parse(start))});
+    testing::internal::GetCapturedStderr();
+    auto state = app.try_state<tavro::SystemMonitorState>();
+    ASSERT_TRUE(state);
+    auto held = state->lock();
+    ASSERT_TRUE(held);
+    EXPECT_GT((*held)->system.memory.total, 0u);
+    EXPECT_FALSE((*held)->system.cpus.empty());
+    EXPECT_TRUE((*held)->system.processes.contains(static_cast<std::uint32_t>(getpid())));
+    EXPECT_FALSE((*held)->networks.empty());
 }
 
 TEST(Dispatch, TheGateLooksForThePathWithItsSlash) {
