@@ -11,19 +11,21 @@ weft::Json describe(const Meta& own, const weft::Result<Meta, int>* resolved, co
     const Meta& d = (own.link && resolved && *resolved) ? **resolved : own;
     auto name = file_name(path);
     auto ext = extension(path);
-    weft::Json e = weft::Json::object();
-    e["created"] = fm_unix_seconds(d.created);
-    e["dir"] = d.dir;
-    e["ext"] = ext ? lower(to_text(*ext)) : std::string();
+    // Keys in their ascending order, each placed at the end of the map without a search.
+    weft::Json::object_t e;
+    auto put = [&e](const char* key, weft::Json value) { e.emplace_hint(e.end(), key, std::move(value)); };
+    put("created", fm_unix_seconds(d.created));
+    put("dir", d.dir);
+    put("ext", ext ? lower(to_text(*ext)) : std::string());
     // Hidden on this system is the leading dot of the entry's own name.
-    e["hidden"] = name && !name->empty() && name->front() == '.';
-    e["link"] = own.link;
-    e["modified"] = fm_unix_seconds(d.modified);
-    e["name"] = to_text(name ? *name : std::string_view(path));
-    e["path"] = to_text(path);
-    e["readonly"] = d.readonly;
-    e["size"] = d.dir ? std::uint64_t{0} : d.size;
-    return e;
+    put("hidden", name && !name->empty() && name->front() == '.');
+    put("link", own.link);
+    put("modified", fm_unix_seconds(d.modified));
+    put("name", to_text(name ? *name : std::string_view(path)));
+    put("path", to_text(path));
+    put("readonly", d.readonly);
+    put("size", d.dir ? std::uint64_t{0} : d.size);
+    return weft::Json(std::move(e));
 }
 
 int dir_rank(const weft::Json& e) {
