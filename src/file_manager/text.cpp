@@ -76,26 +76,24 @@ std::string to_text(std::string_view bytes) {
 }
 
 std::string lower(std::string_view text) {
-    if (ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    // GLib stops at a NUL, so each NUL-free run is mapped on its own.
+    // ASCII runs are mapped here and only the other runs by GLib, so a Turkish or Azeri locale
+    // (whose GLib rules map "I" to a dotless i) cannot change an ASCII name or extension.
     std::string out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find('\0', start);
-        std::string_view run = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!run.empty()) {
-            gchar* mapped = g_utf8_strdown(run.data(), static_cast<gssize>(run.size()));
-            out += mapped;
-            g_free(mapped);
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+            ++i;
+            continue;
         }
-        if (end == std::string_view::npos) break;
-        out += '\0';
-        start = end + 1;
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        gchar* mapped = g_utf8_strdown(text.data() + i, static_cast<gssize>(end - i));
+        out += mapped;
+        g_free(mapped);
+        i = end;
     }
     return out;
 }

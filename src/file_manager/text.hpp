@@ -9,7 +9,7 @@ namespace tavro::file_manager {
 // The bytes as UTF-8, each maximal invalid sequence replaced by one U+FFFD.
 std::string to_text(std::string_view bytes);
 
-// The Unicode lower-case mapping of valid UTF-8 text (NUL characters kept).
+// The Unicode lower-case mapping of valid UTF-8 text, the same in every locale for ASCII letters.
 std::string lower(std::string_view text);
 
 }  // namespace tavro::file_manager
