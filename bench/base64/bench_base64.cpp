@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "main/base64.hpp"
+#include "base/base64.hpp"
 
 namespace {
 

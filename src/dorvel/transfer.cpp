@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "main/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/process.hpp"
 
 namespace tavro::dorvel {
