@@ -75,6 +75,13 @@ std::string lossy_utf8(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // the common case: names and tool output
+            std::size_t end = i + 1;
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+            out.append(bytes.substr(i, end - i));
+            i = end;
+            continue;
+        }
         std::size_t bad = 0;
         const std::size_t n = valid_length(bytes, i, bad);
         if (n > 0) {

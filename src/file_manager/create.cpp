@@ -11,14 +11,14 @@ weft::Result<weft::Json> fm_new_file(const std::string& path) {
     auto target = fm_unique_path(path);
     if (!target) return weft::fail(std::move(target).error());
     if (auto made = create_empty_file(*target); !made) return weft::fail(made.error());
-    return weft::Json{{"path", to_text(*target)}};
+    return weft::Json{{"path", lossy_utf8(*target)}};
 }
 
 weft::Result<weft::Json> fm_mkdir(const std::string& path) {
     auto target = fm_unique_path(path);
     if (!target) return weft::fail(std::move(target).error());
     if (auto made = create_folders(*target); !made) return weft::fail(made.error());
-    return weft::Json{{"path", to_text(*target)}};
+    return weft::Json{{"path", lossy_utf8(*target)}};
 }
 
 void fm_new_file_arm(weft::Request&& req) {

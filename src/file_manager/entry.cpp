@@ -16,13 +16,13 @@ weft::Json describe(const Meta& own, const weft::Result<Meta, int>* resolved, co
     auto put = [&e](const char* key, weft::Json value) { e.emplace_hint(e.end(), key, std::move(value)); };
     put("created", fm_unix_seconds(d.created));
     put("dir", d.dir);
-    put("ext", ext ? lower(to_text(*ext)) : std::string());
+    put("ext", ext ? lower(lossy_utf8(*ext)) : std::string());
     // Hidden on this system is the leading dot of the entry's own name.
     put("hidden", name && !name->empty() && name->front() == '.');
     put("link", own.link);
     put("modified", fm_unix_seconds(d.modified));
-    put("name", to_text(name ? *name : std::string_view(path)));
-    put("path", to_text(path));
+    put("name", lossy_utf8(name ? *name : std::string_view(path)));
+    put("path", lossy_utf8(path));
     put("readonly", d.readonly);
     put("size", d.dir ? std::uint64_t{0} : d.size);
     return weft::Json(std::move(e));

@@ -36,7 +36,7 @@ weft::Result<weft::Json> fm_list(const std::string& path) {
     auto up = parent(path);
     weft::Json answer = weft::Json::object();
     answer["entries"] = std::move(entries);
-    answer["parent"] = up ? weft::Json(to_text(*up)) : weft::Json(nullptr);
+    answer["parent"] = up ? weft::Json(lossy_utf8(*up)) : weft::Json(nullptr);
     answer["path"] = path;
     return answer;
 }

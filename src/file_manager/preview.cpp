@@ -34,7 +34,7 @@ constexpr MediaRow kMedia[] = {
 std::string_view media_type(std::string_view path) {
     auto ext = extension(path);
     if (!ext) return {};
-    std::string key = lower(to_text(*ext));
+    std::string key = lower(lossy_utf8(*ext));
     for (const auto& row : kMedia)
         if (row.ext == key) return row.mime;
     return {};
@@ -96,7 +96,7 @@ weft::Result<weft::Json> text(const std::string& path, std::uint64_t size) {
     if (n < 0) return weft::fail(os_error(errno));
     buf.resize(static_cast<std::size_t>(n));
     if (std::string_view(buf).substr(0, kBinaryWindow).find('\0') != std::string_view::npos) return kBinary;
-    return weft::Json{{"kind", "text"}, {"text", to_text(buf)}, {"truncated", static_cast<std::uint64_t>(n) < size}};
+    return weft::Json{{"kind", "text"}, {"text", lossy_utf8(buf)}, {"truncated", static_cast<std::uint64_t>(n) < size}};
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ weft::Result<weft::Json> fm_rename(const std::string& path, const std::string& n
     std::string target = with_file_name(path, name);
     if (exists(target)) return weft::fail(std::string(kNameTaken));
     if (auto moved = rename_entry(path, target); !moved) return weft::fail(moved.error());
-    return weft::Json{{"path", to_text(target)}};
+    return weft::Json{{"path", lossy_utf8(target)}};
 }
 
 void fm_rename_arm(weft::Request&& req) {

@@ -30,7 +30,7 @@ std::string home_folder() {
     if (!value) value = std::getenv("HOME");
     if (!value) return {};
     std::string home = value;
-    return to_text(home) == home ? home : std::string();
+    return lossy_utf8(home) == home ? home : std::string();
 }
 
 bool is_folder(const std::string& path) {
@@ -62,10 +62,10 @@ weft::Json fm_roots() {
     places.push_back({{"id", "home"}, {"path", home}});
     for (const auto& row : kPlaces) {
         std::string path = join(home, row.folder);
-        if (is_folder(path)) places.push_back({{"id", row.id}, {"path", to_text(path)}});
+        if (is_folder(path)) places.push_back({{"id", row.id}, {"path", lossy_utf8(path)}});
     }
     weft::Json drives = weft::Json::array();
-    for (const auto& path : drive_paths()) drives.push_back({{"name", to_text(path)}, {"path", to_text(path)}});
+    for (const auto& path : drive_paths()) drives.push_back({{"name", lossy_utf8(path)}, {"path", lossy_utf8(path)}});
     return {{"drives", std::move(drives)}, {"places", std::move(places)}, {"sep", std::string(1, kSeparator)}};
 }
 

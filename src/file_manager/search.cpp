@@ -26,7 +26,7 @@ weft::Json fm_search(const std::string& root, const std::string& query, std::uin
                 break;
             }
             std::string path = join(folder, item->name);
-            if (lower(to_text(item->name)).find(needle) != std::string::npos) {
+            if (lower(lossy_utf8(item->name)).find(needle) != std::string::npos) {
                 if (auto e = fm_entry_in(*listing, item->name, path)) hits.push_back(std::move(*e));
             }
             bool is_folder = item->folder ? *item->folder : [&] {

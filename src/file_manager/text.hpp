@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
+
 namespace tavro::file_manager {
 
 // The bytes as UTF-8, each maximal invalid sequence replaced by one U+FFFD.
-std::string to_text(std::string_view bytes);
+using tavro::lossy_utf8;
 
 // The Unicode lower-case mapping of valid UTF-8 text, the same in every locale for ASCII letters.
 std::string lower(std::string_view text);

@@ -17,7 +17,7 @@ weft::Json av_update(const std::string& mirror) {
     options.empty_stdin = true;
     auto run = platform::run_capture({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5", mirror},
                                      options);
-    const bool online = run && trim_space(lossy_utf8(run->out)) == "200";
+    const bool online = run && trim_ws(lossy_utf8(run->out)) == "200";
     return {{"message", online ? "signatures updated" : "offline \u2014 last signatures kept"},
             {"mirror", mirror},
             {"online", online}};

@@ -22,7 +22,7 @@ std::string tool_output(const std::vector<std::string>& argv) {
 }  // namespace
 
 weft::Json parse_netstat_connection(std::string_view line) {
-    auto fields = split_space(line);
+    auto fields = split_ws(line);
     auto field = [&](std::size_t i) { return i < fields.size() ? std::string(fields[i]) : std::string(); };
     return {{"local", field(1)}, {"pid", field(4)}, {"remote", field(2)}};
 }
@@ -34,7 +34,7 @@ weft::Json netstat_connections(std::string_view output) {
     return out;
 }
 
-weft::Json parse_netsh_rule_name(std::string_view line) { return {{"name", std::string(trim_space(line))}}; }
+weft::Json parse_netsh_rule_name(std::string_view line) { return {{"name", std::string(trim_ws(line))}}; }
 
 weft::Json connection_json(const Connection& c) {
     return {{"local", c.local}, {"pid", c.pid}, {"remote", c.remote}};

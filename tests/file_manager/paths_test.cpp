@@ -56,10 +56,10 @@ TEST(PathParts, JoinReplaceAndInside) {
 }
 
 TEST(Text, InvalidBytesAndLowerCase) {
-    EXPECT_EQ(fm::to_text("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(fm::to_text("a\xE9z"), "a\xEF\xBF\xBDz");            // Latin-1 byte
-    EXPECT_EQ(fm::to_text("a\xE2\x82"), "a\xEF\xBF\xBD");           // a cut sequence is one U+FFFD
-    EXPECT_EQ(fm::to_text("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+    EXPECT_EQ(fm::lossy_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(fm::lossy_utf8("a\xE9z"), "a\xEF\xBF\xBDz");            // Latin-1 byte
+    EXPECT_EQ(fm::lossy_utf8("a\xE2\x82"), "a\xEF\xBF\xBD");           // a cut sequence is one U+FFFD
+    EXPECT_EQ(fm::lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
     EXPECT_EQ(fm::lower("ReadMe.TXT"), "readme.txt");
     EXPECT_EQ(fm::lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ -> été
     EXPECT_EQ(fm::lower(std::string("\xC3\x89\0A", 4)), std::string("\xC3\xA9\0a", 4));
