@@ -7,6 +7,7 @@
 
 #include "app_impl.hpp"
 #include "asset_scheme.hpp"
+#include "window_impl.hpp"
 
 namespace weft {
 
@@ -43,7 +44,6 @@ void finish(WebKitURISchemeRequest* request, int status, const char* mime, GByte
     webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, mime);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -58,8 +58,34 @@ void not_found(WebKitURISchemeRequest* request) {
     g_bytes_unref(body);
 }
 
+void forbidden(WebKitURISchemeRequest* request) {
+    static constexpr char text[] = "forbidden";
+    GBytes* body = g_bytes_new_static(text, sizeof text - 1);
+    finish(request, 403, "text/plain", body);
+    g_bytes_unref(body);
+}
+
+// The assets are the application's own pages': a request is answered for a document of this origin,
+// or for the load that the framework let into the scheme (the webview is on its way to exactly this
+// address), never for a page of another origin.
+bool from_own_origin(AppImpl& app, WebKitURISchemeRequest* request) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    std::shared_ptr<WindowImpl> window;
+    for (auto& w : app.all_windows())
+        if (w->webview == view) window = w;
+    if (!window || window->closed) return false;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        const char* origin = soup_message_headers_get_one(headers, "Origin");
+        if (origin && std::strcmp(origin, asset_origin) != 0) return false;
+    }
+    if (window->page.local) return true;
+    const char* current = webkit_web_view_get_uri(view);
+    return current && std::strcmp(current, webkit_uri_scheme_request_get_uri(request)) == 0;
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* app = static_cast<AppImpl*>(data);
+    if (!from_own_origin(*app, request)) return forbidden(request);
     GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED_PATH, nullptr);
     if (!uri) return not_found(request);
     const char* host = g_uri_get_host(uri);

@@ -7,6 +7,7 @@ namespace weft {
 class AppImpl;
 namespace gtk {
 inline constexpr const char* asset_scheme = "weft";
+inline constexpr const char* asset_origin = "weft://localhost";
 void register_asset_scheme(AppImpl& app, WebKitWebContext* context);
 }  // namespace gtk
 }  // namespace weft

@@ -5,6 +5,9 @@
 // keeps the committed document's origin.
 #include <glib.h>
 
+#include <cstring>
+
+#include "asset_scheme.hpp"
 #include "window_impl.hpp"
 
 namespace weft::gtk {
@@ -124,9 +127,28 @@ void on_uri(WebKitWebView*, GParamSpec*, gpointer data) {
     g_idle_add_full(G_PRIORITY_HIGH, check_uri, c, [](gpointer p) { delete static_cast<UriCheck*>(p); });
 }
 
+// Navigations into the asset scheme: a document of its own origin may go there, and so may the
+// loads the framework starts (webkit_web_view_load_uri makes the requested address the webview's
+// current one before the navigation is decided); a page of another origin may not.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto& w = *static_cast<WindowImpl*>(data);
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto address = acl::PageAddress::parse(target ? target : "");
+    if (!address || address->scheme() != asset_scheme) return FALSE;
+    const char* current = webkit_web_view_get_uri(view);
+    const bool started_here = current && std::strcmp(current, target) == 0 && !webkit_navigation_action_is_redirect(action);
+    if (w.page.local || started_here) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
 }  // namespace
 
 void track_page(WindowImpl& w) {
+    g_signal_connect(w.webview, "decide-policy", G_CALLBACK(on_decide_policy), &w);
     g_signal_connect(w.webview, "load-changed", G_CALLBACK(on_load_changed), &w);
     g_signal_connect(w.webview, "load-failed", G_CALLBACK(on_load_failed), &w);
     g_signal_connect(w.webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), &w);

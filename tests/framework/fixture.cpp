@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -19,9 +21,44 @@ void Reports::add(const std::string& name, const std::string& value) {
     cv_.notify_all();
 }
 
+Reports::Reports() {
+    const char* dir = std::getenv("TAVRO_TEST_DIR");
+    std::error_code ec;
+    if (!dir) return;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(dir) + "/reports", ec)) {
+        if (entry.path().extension() != ".jsonl") continue;
+        std::ifstream file(entry.path());
+        std::string line;
+        std::size_t n = 0;
+        while (std::getline(file, line) && !file.eof()) ++n;
+        server_lines_[entry.path().stem().string()] = n;
+    }
+}
+
+void Reports::read_server_reports(const std::string& name) {
+    const char* dir = std::getenv("TAVRO_TEST_DIR");
+    if (!dir) return;
+    std::ifstream file(std::string(dir) + "/reports/" + name + ".jsonl");
+    std::string line;
+    std::size_t n = 0;
+    auto& taken = server_lines_[name];
+    // A line is complete once its newline is there; the server writes each one whole.
+    while (std::getline(file, line) && !file.eof()) {
+        if (++n > taken) {
+            values_[name].push_back(line);
+            taken = n;
+        }
+    }
+}
+
 std::vector<std::string> Reports::wait(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mu_);
-    cv_.wait_for(lock, timeout, [&] { return values_[name].size() >= count; });
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        read_server_reports(name);
+        if (values_[name].size() >= count || std::chrono::steady_clock::now() >= until) break;
+        cv_.wait_for(lock, std::chrono::milliseconds(50));
+    }
     auto v = values_[name];
     if (v.size() > count) v.resize(count);
     return v;
@@ -34,6 +71,7 @@ std::string Reports::first(const std::string& name) {
 
 std::vector<std::string> Reports::now(const std::string& name) {
     std::lock_guard lock(mu_);
+    read_server_reports(name);
     return values_[name];
 }
 
@@ -52,6 +90,7 @@ std::optional<std::vector<std::uint8_t>> TestAssets::get(std::string_view key) c
         static constexpr std::uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a'};
         return std::vector<std::uint8_t>(std::begin(gif), std::end(gif));
     }
+    reports_.add("asset", std::string(key));  // every asset the scheme was asked for
     auto it = files_.find(std::string(key));
     if (it == files_.end()) return std::nullopt;
     return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
@@ -172,6 +211,16 @@ std::string run_in_bridge_world(weft::WebviewWindow& window, const std::string& 
     if (!started) return "error:" + started.error();
     if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return "error:timed out";
     return answer.get();
+}
+
+std::string poll_bridge_world(weft::WebviewWindow& window, const std::string& body, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        auto text = run_in_bridge_world(window, body);
+        if (!text.empty() && !text.starts_with("error:")) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
 }
 
 std::string document_key(weft::WebviewWindow& window) {

@@ -15,9 +15,11 @@
 
 namespace weft_test {
 
-// Pages report by loading weft://localhost/__report/NAME/BASE64URL(VALUE) (report_script does it).
+// Local pages report by loading weft://localhost/__report/NAME/BASE64URL(VALUE) (report_script does
+// it); pages of the test server post to its /__report/NAME, whose reports/NAME.jsonl is read too.
 class Reports {
 public:
+    Reports();  // server reports made before it (by earlier tests) are not its own
     void add(const std::string& name, const std::string& value);
     // The first `count` values of `name`, waited for up to `timeout`; fewer when it ran out.
     std::vector<std::string> wait(const std::string& name, std::size_t count = 1,
@@ -27,9 +29,12 @@ public:
     std::string first(const std::string& name);
 
 private:
+    void read_server_reports(const std::string& name);  // with mu_ held
+
     std::mutex mu_;
     std::condition_variable cv_;
     std::map<std::string, std::vector<std::string>> values_;
+    std::map<std::string, std::size_t> server_lines_;  // lines of each server file taken so far
 };
 
 class TestAssets : public weft::AssetProvider {
@@ -65,6 +70,12 @@ bool have_test_server();
 // Runs `body` as an async function in the bridge's own script world of `window`'s top frame (where
 // the bridge's private half lives) and answers the text of its result, or "error:" and the message.
 std::string run_in_bridge_world(weft::WebviewWindow& window, const std::string& body);
+
+// Runs `body` as run_in_bridge_world does until it answers a non-empty text (a page that cannot
+// report through the asset scheme, such as an error page, leaves its result in the DOM for this);
+// answers that text, or "" when `timeout` ran out.
+std::string poll_bridge_world(weft::WebviewWindow& window, const std::string& body,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // The key native holds for `window`'s committed document ("" before its bridge registered one).
 std::string document_key(weft::WebviewWindow& window);

@@ -28,7 +28,7 @@ struct Completions {
                              }
                              cv.notify_all();
                              if (replace_failures && !c.success && c.web_error_status != 14)
-                                 view.navigate_to_string(report_script() + "<script>report('replaced', location.href)</script>");
+                                 view.navigate_to_string("<p id=replaced>replaced</p>");
                          });
                      }).has_value());
     }
@@ -79,7 +79,9 @@ TEST(Navigation, UnresolvableHostReportsThirteenAndCanBeReplacedByHtml) {
         auto failed = done.failure();
         ASSERT_TRUE(failed.has_value());
         EXPECT_EQ(failed->web_error_status, 13);
-        EXPECT_EQ(reports.wait("replaced").at(0), "about:blank");
+        // The replacement is no page of the application's, so it reports through the DOM.
+        EXPECT_EQ(poll_bridge_world(*w, "return document.getElementById('replaced') ? location.href : '';"),
+                  "about:blank");
         EXPECT_EQ(w->url().value_or(""), "about:blank");
     });
 }
@@ -152,10 +154,10 @@ TEST(Navigation, WebKitsOwnErrorPageIsNoPageOfTheFailedOrigin) {
     run_app(std::move(ctx), echo, [&](weft::App& app) {
         weft::WindowSpec spec = spec_for("main", "");
         // Init scripts run in error pages too (their document is "about:blank", while the webview
-        // shows the failed address); this one tells what a call from there gets.
-        spec.init_scripts = {report_script().substr(8, report_script().size() - 17) +
-                             "if (location.href === 'about:blank') weft.core.invoke('echo', {}).then("
-                             "(v) => report('error_page', 'ok:' + v), (e) => report('error_page', 'err:' + e));"};
+        // shows the failed address); this one tells what a call from there gets, in the DOM.
+        spec.init_scripts = {"if (location.href === 'about:blank') weft.core.invoke('echo', {}).then("
+                             "(v) => { document.documentElement.dataset.answer = 'ok:' + v; },"
+                             " (e) => { document.documentElement.dataset.answer = 'err:' + e; });"};
         auto w = app.build_window(spec);
         ASSERT_TRUE(w.has_value());
         Completions done;
@@ -171,9 +173,8 @@ TEST(Navigation, WebKitsOwnErrorPageIsNoPageOfTheFailedOrigin) {
         auto failed = done.failure();
         ASSERT_TRUE(failed.has_value());
         EXPECT_EQ(failed->web_error_status, 12);
-        auto answer = reports.wait("error_page");
-        ASSERT_EQ(answer.size(), 1u);
-        EXPECT_EQ(answer[0], "err:Command echo not allowed by ACL");
+        EXPECT_EQ(poll_bridge_world(*w, "return document.documentElement.dataset.answer || '';"),
+                  "err:Command echo not allowed by ACL");
         EXPECT_EQ(w->url().value_or(""), std::string("https://") + panel_host + ":8444/");
         std::lock_guard lock(done.mu);
         EXPECT_EQ(done.seen.size(), 1u);  // the error page is no navigation of its own

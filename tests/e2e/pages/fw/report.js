@@ -1,9 +1,6 @@
-// Framework test pages report through the application's asset scheme: the test's asset provider
-// records weft://localhost/__report/NAME/BASE64URL(VALUE).
+// Framework test pages served by the test server report to it on their own origin; the test's
+// Reports read its reports/NAME.jsonl (the asset scheme answers only the application's own pages).
 function report(name, value) {
   const text = typeof value === 'string' ? value : JSON.stringify(value);
-  const b64 = btoa(unescape(encodeURIComponent(text))).replace(/\+/g, '-').replace(/\//g, '_');
-  const img = new Image();
-  img.src = 'weft://localhost/__report/' + name + '/' + b64;
-  (window.__reports = window.__reports || []).push(img);
+  fetch('/__report/' + name, { method: 'POST', keepalive: true, body: text }).catch(() => {});
 }
