@@ -1,6 +1,6 @@
-"""The terminal panel's build: a page starts a shell, types a command and sees its output through
-"pty-data"; a shell that exits and one that is killed each end with one "pty-exit"; a second
-window receives every event too."""
+"""The terminal panel's build: a page lists this machine's shells, starts one, types a command and
+sees its output through "pty-data"; a shell that exits and one that is killed each end with one
+"pty-exit"; a second window receives every event too."""
 # panel: terminal
 import os
 import sys
@@ -14,9 +14,13 @@ r = t.wait_report("terminal-main", timeout=150)[0]
 
 assert r["open"] == {"ok": None}, r
 assert r["watching"] is True, r
-# No Windows shell exists here: only the row that is always listed.
-assert r["shells"] == {"ok": {"shells": [
-    {"id": "cmd", "name": "shell-cmd", "path": "C:\\Windows\\System32\\cmd.exe"}]}}, r
+# This machine's shells in table order; "sh" is always listed.
+pwsh = [p for p in ("/opt/microsoft/powershell/7/pwsh", "/usr/bin/pwsh") if os.path.exists(p)][:1]
+rows = [("pwsh", "shell-ps7", p) for p in pwsh] + [
+    (i, n, p) for i, n, p in (("bash", "shell-bash", "/bin/bash"), ("zsh", "shell-zsh", "/bin/zsh"),
+                              ("fish", "shell-fish", "/usr/bin/fish")) if os.path.exists(p)]
+rows.append(("sh", "shell-sh", "/bin/sh"))
+assert r["shells"] == {"ok": {"shells": [{"id": i, "name": n, "path": p} for i, n, p in rows]}}, r
 assert r["spawn"] == {"ok": {"id": 1, "shell": "/bin/sh"}}, r
 assert r["write"] == {"ok": None}, r
 assert r["output"] is True, r

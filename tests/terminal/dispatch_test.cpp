@@ -45,7 +45,7 @@ TEST(TerminalDispatch, TheTerminalPanelReachesTheBodies) {
     app.manage(std::make_shared<tavro::TerminalState>());
 
     auto shells = call("pty_shells", weft::Json::object(), app).answer;
-    EXPECT_NE(shells.find(R"("id":"cmd")"), std::string::npos) << shells;
+    EXPECT_NE(shells.find(R"({"id":"sh","name":"shell-sh","path":"/bin/sh"}]})"), std::string::npos) << shells;
 
     EXPECT_EQ(call("pty_spawn", {{"shell", "/bin/sh"}, {"cols", nullptr}, {"rows", 24}}, app).answer,
               R"(ok:{"id":1,"shell":"/bin/sh"})");

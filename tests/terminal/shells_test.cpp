@@ -1,20 +1,25 @@
-// The shell table: rows in table order, each present only when its path exists. The Windows paths
-// are plain file names here, so a scratch working folder holds them.
+// The shell tables: rows in table order, each present only when its path exists. The Windows paths
+// are plain file names here, so a scratch working folder holds them; the Linux table is asked
+// through its existence test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "terminal/shells.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tavro::terminal::linux_shells;
 using tavro::terminal::pty_shells;
 using tavro::terminal::shell_exe_exists;
+using tavro::terminal::windows_shells;
 
 struct Scratch {
     fs::path dir = fs::temp_directory_path() / ("tavro-term-shells-" + std::to_string(getpid()));
@@ -34,15 +39,15 @@ weft::Json row(const std::string& id, const std::string& name, const std::string
     return {{"id", id}, {"name", name}, {"path", path}};
 }
 
-TEST(Shells, WithNothingInstalledOnlyCmdUnderTheDefaultRoot) {
+TEST(WindowsShells, WithNothingInstalledOnlyCmdUnderTheDefaultRoot) {
     Scratch s;
     unsetenv("SystemRoot");
-    EXPECT_EQ(pty_shells(), (weft::Json{{"shells", {row("cmd", "shell-cmd", "C:\\Windows\\System32\\cmd.exe")}}}));
-    EXPECT_EQ(pty_shells().dump(),
+    EXPECT_EQ(windows_shells(), (weft::Json{{"shells", {row("cmd", "shell-cmd", "C:\\Windows\\System32\\cmd.exe")}}}));
+    EXPECT_EQ(windows_shells().dump(),
               R"({"shells":[{"id":"cmd","name":"shell-cmd","path":"C:\\Windows\\System32\\cmd.exe"}]})");
 }
 
-TEST(Shells, EveryRowInOrderWithTheRootUsedAsItIs) {
+TEST(WindowsShells, EveryRowInOrderWithTheRootUsedAsItIs) {
     Scratch s;
     const std::string root = s.dir.string() + "/root\\";  // a trailing backslash is kept
     setenv("SystemRoot", root.c_str(), 1);
@@ -57,15 +62,51 @@ TEST(Shells, EveryRowInOrderWithTheRootUsedAsItIs) {
                                row("cmd", "shell-cmd", root + "\\System32\\cmd.exe"),
                                row("wsl", "shell-wsl", root + "\\System32\\wsl.exe"),
                                row("gitbash", "shell-gitbash", "C:\\Program Files\\Git\\bin\\bash.exe")}}};
-    EXPECT_EQ(pty_shells(), want);
+    EXPECT_EQ(windows_shells(), want);
 
     // With version 7 as well only version 7 is listed; a dangling link is missing.
     s.file("C:\\Program Files\\PowerShell\\7\\pwsh.exe");
     fs::remove(s.dir / "bash-target");
-    auto shells = pty_shells()["shells"];
+    auto shells = windows_shells()["shells"];
     ASSERT_EQ(shells.size(), 4u);
     EXPECT_EQ(shells[1], row("pwsh", "shell-ps7", "C:\\Program Files\\PowerShell\\7\\pwsh.exe"));
     EXPECT_EQ(shells[3]["id"], "wsl");
+}
+
+TEST(LinuxShells, RowsInOrderEachWhenPresentShAlways) {
+    const std::string opt7 = "/opt/microsoft/powershell/7/pwsh";
+    struct Case {
+        std::set<std::string> present;
+        std::vector<weft::Json> want;
+    } cases[] = {
+        {{}, {row("sh", "shell-sh", "/bin/sh")}},
+        {{"/usr/bin/pwsh"}, {row("pwsh", "shell-ps7", "/usr/bin/pwsh"), row("sh", "shell-sh", "/bin/sh")}},
+        {{"/bin/zsh", "/usr/bin/fish"}, {row("zsh", "shell-zsh", "/bin/zsh"), row("fish", "shell-fish", "/usr/bin/fish"),
+                                         row("sh", "shell-sh", "/bin/sh")}},
+        {{opt7, "/usr/bin/pwsh", "/bin/bash", "/bin/zsh", "/usr/bin/fish", "/bin/sh"},
+         {row("pwsh", "shell-ps7", opt7), row("bash", "shell-bash", "/bin/bash"), row("zsh", "shell-zsh", "/bin/zsh"),
+          row("fish", "shell-fish", "/usr/bin/fish"), row("sh", "shell-sh", "/bin/sh")}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        auto got = linux_shells([&](const std::string& path) {
+            asked.push_back(path);
+            return c.present.count(path) > 0;
+        });
+        EXPECT_EQ(got, (weft::Json{{"shells", c.want}})) << got.dump();
+        // The second pwsh path only when the first is missing; sh is never tested.
+        if (c.present.count(opt7)) {
+            EXPECT_EQ(asked, (std::vector<std::string>{opt7, "/bin/bash", "/bin/zsh", "/usr/bin/fish"}));
+        }
+    }
+}
+
+TEST(LinuxShells, IsThisSystemsTable) {
+    const auto shells = pty_shells()["shells"];
+    EXPECT_EQ(pty_shells(), linux_shells());
+    ASSERT_FALSE(shells.empty());
+    EXPECT_EQ(shells.back(), row("sh", "shell-sh", "/bin/sh"));
+    for (const auto& r : shells) EXPECT_TRUE(shell_exe_exists(r["path"])) << r.dump();
 }
 
 TEST(Shells, ExistsFollowsLinksAndRefusesANul) {
