@@ -155,9 +155,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     const char* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string_view text(raw ? raw : "", size);
 
-    if (text.size() == key_length + 1 && text.front() == 'K') {
-        // The committed document's bridge registers its key once; later registrations are ignored.
-        if (w->page.key.empty() && w->page.document > 0) w->page.key = std::string(text.substr(1));
+    if (text.size() > key_length && text.front() == 'K') {
+        // "K", the key, the document's own address: the committed document's bridge registers its key
+        // once; later registrations are ignored.
+        if (w->page.key.empty() && w->page.document > 0) {
+            w->page.key = std::string(text.substr(1, key_length));
+            document_registered(*w, text.substr(1 + key_length));
+        }
         g_bytes_unref(bytes);
         return TRUE;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "weft/invoke.hpp"
 
@@ -17,6 +18,10 @@ inline constexpr const char* bridge_handler = "weft";
 
 // Serves a granted "plugin:NAME|CMD" call (plugins.cpp).
 void serve_plugin(AppImpl& app, WindowImpl& caller, Request&& request);
+
+// The committed document's bridge registered its key at `address`, the document's own address
+// (webview_state.cpp): where it differs in origin from the committed address, it is taken.
+void document_registered(WindowImpl& w, std::string_view address);
 
 // Embedded page scripts (generated from framework/js).
 std::string_view bridge_world_script();

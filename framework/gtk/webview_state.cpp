@@ -1,5 +1,10 @@
 // What the webview has committed, and the result of each navigation.
 //
+// The committed address is the committing document's: the webview's current address may already be
+// that of a load the framework has just started (webkit_web_view_load_uri makes it current at once),
+// so the main resource's address is taken when the commit brought a new one, and the document's own
+// bridge then says where it is, before any of its calls can be taken.
+//
 // WebKit announces a provisional address through notify::uri just before load-changed STARTED, so an
 // address change is taken as a same-document one only when no load starts in the same turn and it
 // keeps the committed document's origin.
@@ -21,6 +26,15 @@ struct LoadState {
     bool error_page_next = false;  // WebKit's own error page is the next load, at `failed_uri`
     std::string failed_uri;
     bool quiet = false;  // this load is that error page: not a navigation of the page
+    bool error_page = false;  // the committed document is WebKit's error page
+    WebKitWebResource* main_resource = nullptr;  // at the last commit (a reference is held)
+
+    LoadState() = default;
+    LoadState(const LoadState&) = delete;
+    LoadState& operator=(const LoadState&) = delete;
+    ~LoadState() {
+        if (main_resource) g_object_unref(main_resource);
+    }
 };
 
 LoadState& load_state(WindowImpl& w) {
@@ -33,12 +47,28 @@ LoadState& load_state(WindowImpl& w) {
     return *s;
 }
 
-// WebKit's own error page carries the failed address but none of its content: it counts as no origin.
-void commit(WindowImpl& w, const char* uri, bool error_page) {
-    auto& p = w.page;
-    p.address = uri ? uri : "";
+void set_address(PageState& p, std::string address, bool error_page) {
+    p.address = std::move(address);
     p.parsed = error_page ? std::nullopt : acl::PageAddress::parse(p.address);
-    p.local = p.parsed && p.parsed->scheme() == "weft" && p.parsed->host() == "localhost";
+    p.local = p.parsed && p.parsed->scheme() == asset_scheme && p.parsed->host() == "localhost";
+}
+
+// The address of the document that committed. WebKit's own error page carries the failed address
+// but none of its content: it counts as no origin.
+void commit(WindowImpl& w, WebKitWebView* view, LoadState& s) {
+    auto& p = w.page;
+    const char* current = webkit_web_view_get_uri(view);
+    std::string address = current ? current : "";
+    WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+    if (main && main != s.main_resource) {
+        g_object_ref(main);
+        if (s.main_resource) g_object_unref(s.main_resource);
+        s.main_resource = main;
+        const char* loaded = webkit_web_resource_get_uri(main);
+        if (!s.quiet && loaded && *loaded) address = loaded;
+    }
+    s.error_page = s.quiet;
+    set_address(p, std::move(address), s.error_page);
     p.provisional = false;
     p.document++;
     p.key.clear();
@@ -62,7 +92,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             break;
         }
         case WEBKIT_LOAD_REDIRECTED: break;
-        case WEBKIT_LOAD_COMMITTED: commit(w, webkit_web_view_get_uri(view), s.quiet); break;
+        case WEBKIT_LOAD_COMMITTED: commit(w, view, s); break;
         case WEBKIT_LOAD_FINISHED: {
             w.page.provisional = false;
             if (s.quiet) {
@@ -146,6 +176,15 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 }
 
 }  // namespace
+
+void document_registered(WindowImpl& w, std::string_view address) {
+    // Told by the document's bridge before any page code ran, so it cannot be another document's.
+    auto& p = w.page;
+    if (load_state(w).error_page) return;
+    auto own = acl::PageAddress::parse(address);
+    if (own && p.parsed && own->same_origin(*p.parsed)) return;
+    set_address(p, std::string(address), false);
+}
 
 void track_page(WindowImpl& w) {
     g_signal_connect(w.webview, "decide-policy", G_CALLBACK(on_decide_policy), &w);

@@ -16,8 +16,9 @@
   const prefix = key + '\n';
   let port = null;
 
-  // Registers the key as the committed document's; native drops every message without it.
-  native.postMessage('K' + key);
+  // Registers the key as the committed document's, with the document's own address (no page code
+  // has run yet); native drops every message without the key.
+  native.postMessage('K' + key + location.href);
 
   // Answers reuse one event object (see the main-world half), unless one is being dispatched.
   const answerEvent = new CustomEvent('weft-answer');
