@@ -5,13 +5,13 @@ set(WEFT_EMBED ${CMAKE_CURRENT_SOURCE_DIR}/gtk/embed_js.cmake)
 
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/weft_page_api.cpp
   COMMAND ${CMAKE_COMMAND} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/weft_page_api.cpp -DNS=weft
-    "-DSCRIPTS=page_api_script=${WEFT_JS}/page_api.js" -P ${WEFT_EMBED}
+    -DPAGE_API=${WEFT_PAGE_API_GLOBAL} -DBRIDGE=${WEFT_BRIDGE_GLOBAL} "-DSCRIPTS=page_api_script=${WEFT_JS}/page_api.js" -P ${WEFT_EMBED}
   DEPENDS ${WEFT_JS}/page_api.js ${WEFT_EMBED} VERBATIM)
 target_sources(weft PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/weft_page_api.cpp)
 
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/weft_bridge_scripts.cpp
   COMMAND ${CMAKE_COMMAND} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/weft_bridge_scripts.cpp -DNS=weft::gtk
-    "-DSCRIPTS=bridge_world_script=${WEFT_JS}/bridge_world.js$<SEMICOLON>bridge_main_script=${WEFT_JS}/bridge_main.js"
+    -DPAGE_API=${WEFT_PAGE_API_GLOBAL} -DBRIDGE=${WEFT_BRIDGE_GLOBAL} "-DSCRIPTS=bridge_world_script=${WEFT_JS}/bridge_world.js$<SEMICOLON>bridge_main_script=${WEFT_JS}/bridge_main.js"
     -P ${WEFT_EMBED}
   DEPENDS ${WEFT_JS}/bridge_world.js ${WEFT_JS}/bridge_main.js ${WEFT_EMBED} VERBATIM)
 set(WEFT_GTK_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/weft_bridge_scripts.cpp)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "weft/acl.hpp"
+#include "weft/globals.hpp"
 
 namespace weft {
 
@@ -75,11 +76,6 @@ struct Context {
 
 // The framework's own page API script (publishes the page API object).
 std::string_view page_api_script();
-
-// The globals the framework publishes in a page's top frame: the page API object (from the page
-// API scripts, when the configuration's page_api is on) and the internal page bridge (always).
-inline constexpr std::string_view page_api_global = "weft";
-inline constexpr std::string_view page_bridge_global = "weftBridge";
 
 // The framework's name and version, as the framework-version query answers.
 inline constexpr std::string_view framework_name = "weft";
