@@ -1,7 +1,8 @@
-// The page API object `window.weft`: the framework's operations for page code, top frame only.
+// The page API object (its global's name is filled in at build time): the framework's operations
+// for page code, top frame only.
 (() => {
-  if (window.top !== window || window.weft) return;
-  const bridge = window.weftBridge;
+  if (window.top !== window || window['@WEFT_PAGE_API@']) return;
+  const bridge = window['@WEFT_BRIDGE@'];
   if (!bridge) return;
   let mockHandler = null;
   const invoke = (cmd, args = {}) => (mockHandler ? Promise.resolve().then(() => mockHandler(cmd, args)) : bridge.invoke(cmd, args));
@@ -328,5 +329,5 @@
   const api = Object.freeze({
     app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window: window_,
   });
-  Object.defineProperty(window, 'weft', { value: api, enumerable: false, configurable: false, writable: false });
+  Object.defineProperty(window, '@WEFT_PAGE_API@', { value: api, enumerable: false, configurable: false, writable: false });
 })();
