@@ -1,6 +1,6 @@
 """The ready and gate commands answer only the application's own page in "main": a panel window,
-a page on another host and a foreign page are refused with their texts and change nothing; the
-panel host on another port passes; the gate shows the window before the splash closer does."""
+a page on another host, a foreign page and the panel host on another port are refused with their
+texts and change nothing; the gate shows the window before the splash closer does."""
 
 import os
 import sys
@@ -20,9 +20,10 @@ def q(url):
 
 def main():
     # main: manual page -> (3 s) a page on another host of the maker's domain -> a foreign host
-    # -> the panel host on port 8443, which alone may report ready. The manual page shows its
-    # window through the gate at 0.5 s and opens a panel window.
-    port = "https://panel.tavro.test:8443/setup/commands.html?role=port"
+    # -> the panel host on port 8443 -> the panel host itself, which alone may report ready. The
+    # manual page shows its window through the gate at 0.5 s and opens a panel window.
+    own = "https://panel.tavro.test/setup/commands.html?role=own"
+    port = "https://panel.tavro.test:8443/setup/commands.html?role=port&nextAfter=1500&next=" + q(own)
     acl = "https://foreign.example.test/setup/commands.html?role=acl&nextAfter=1500&next=" + q(port)
     other = "https://sub.tavro.test/setup/commands.html?role=other&nextAfter=1500&next=" + q(acl)
     panel = "https://panel.tavro.test/setup/commands.html?role=panel"
@@ -39,25 +40,27 @@ def main():
 
     assert t.wait_report("manual-open")[0] == {"ok": True, "value": None}
     by_role = {}
-    lines = t.wait_report("commands", 4, timeout=30)
+    lines = t.wait_report("commands", 5, timeout=30)
     for line in lines:
         by_role[line["role"]] = line
-    assert set(by_role) == {"panel", "other", "acl", "port"}, lines
+    assert set(by_role) == {"panel", "other", "acl", "port", "own"}, lines
     for role in ("panel", "other"):
         got = by_role[role]
         assert (got["ready"], got["gate_open"], got["gate_show"]) == (READY_NO, GATE_NO, GATE_NO), got
-    got = by_role["acl"]
-    for cmd in ("tavro_app_ready", "tavro_gate_open", "tavro_gate_show"):
-        key = cmd.replace("tavro_app_ready", "ready").replace("tavro_", "")
-        assert got[key] == {"ok": False, "error": "Command %s not allowed by ACL" % cmd}, got
-    got = by_role["port"]
+    # Another port of the panel host is another origin: no grant, like a foreign host.
+    for role in ("acl", "port"):
+        got = by_role[role]
+        for cmd in ("tavro_app_ready", "tavro_gate_open", "tavro_gate_show"):
+            key = cmd.replace("tavro_app_ready", "ready").replace("tavro_", "")
+            assert got[key] == {"ok": False, "error": "Command %s not allowed by ACL" % cmd}, got
+    got = by_role["own"]
     assert got["ready"] == got["gate_open"] == got["gate_show"] == {"ok": True, "value": None}, got
 
-    # Only the report from the port-8443 page (at about 6 s) counted: the refused ones (the
-    # other host's at about 3 s) left the flag alone.
+    # Only the report from the panel's own page (at about 7.5 s) counted: the refused ones (the
+    # other host's at about 3 s, the other port's at about 6 s) left the flag alone.
     log = t.wait_log(proc, "splash: closed after ", 20)
     ms, reason = h.splash_log_ms(log)
-    assert reason == "page ready" and ms >= 5500, log
+    assert reason == "page ready" and ms >= 7000, log
     print("ok")
 
 
