@@ -82,8 +82,9 @@ void* reap(void* arg) {
     return nullptr;
 }
 
-// A detached thread with a small stack that waits for the one child.
-void reap_in_background(pid_t pid) {
+}  // namespace
+
+void reap_in_background(int pid) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -93,8 +94,6 @@ void reap_in_background(pid_t pid) {
         pthread_setname_np(thread, "child-reaper");
     pthread_attr_destroy(&attr);
 }
-
-}  // namespace
 
 std::string os_error_text(int code) {
     char buf[256];

@@ -31,6 +31,9 @@ weft::Result<Captured> run_capture(const std::vector<std::string>& argv, Process
 // Starts argv[0] and does not wait; the child is reaped in the background.
 weft::Status spawn_detached(const std::vector<std::string>& argv, ProcessOptions options = {});
 
+// Waits for the child `pid` on a small detached thread of its own, so it never stays a zombie.
+void reap_in_background(int pid);
+
 // The path of the running program (/proc/self/exe).
 weft::Result<std::string> current_exe();
 

@@ -44,23 +44,6 @@ void wait_for(pid_t pid) {
     }
 }
 
-void* reap(void* arg) {
-    wait_for(static_cast<pid_t>(reinterpret_cast<std::intptr_t>(arg)));
-    return nullptr;
-}
-
-// A child nobody waits for still gets a waiter of its own, so it never stays a zombie.
-void reap_in_background(pid_t pid) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, reap, reinterpret_cast<void*>(static_cast<std::intptr_t>(pid))) == 0)
-        pthread_setname_np(thread, "pty-reaper");
-    pthread_attr_destroy(&attr);
-}
-
 bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 std::vector<char*> c_list(const std::vector<std::string>& items) {
@@ -121,7 +104,7 @@ void Child::release() {
     if (killed_)
         wait_for(pid_);
     else
-        reap_in_background(pid_);
+        platform::reap_in_background(pid_);
     pid_ = -1;
 }
 
