@@ -1,170 +1,208 @@
 // The internal page bridge: `weftBridge.invoke(cmd, args) -> Promise`, top frame only. Calls go to
-// the framework's private script world as events on a private port element, each carrying this
-// document's key.
+// the framework's private script world as events on a private port element; that half adds this
+// document's key, which never enters the page's world.
+//
+// The built-ins these paths use are taken at document start, and page code (listeners, promise
+// continuations, getters of answer values) runs only after the port's dispatch has ended.
 ((windowLabel) => {
-  if (window.top !== window || window.weftBridge) return;
+  if (window.top !== window || window['@WEFT_BRIDGE@']) return;
   const doc = document;
-  // Calls carry the key, so they reach the port only through the functions as they are now, at
-  // document start: page code that replaces CustomEvent or its prototypes' methods later never
-  // sees a call's text.
-  const Event_ = CustomEvent;
-  const initEvent = CustomEvent.prototype.initCustomEvent;
-  const dispatch = EventTarget.prototype.dispatchEvent;
-  let key = null;
-  let prefix = '';
+  const Promise_ = Promise;
+  const CustomEvent_ = CustomEvent;
+  const call = Function.prototype.call;
+  const bindCall = (fn) => call.bind(fn);
+  const initEvent = bindCall(CustomEvent.prototype.initCustomEvent);
+  const dispatch = bindCall(EventTarget.prototype.dispatchEvent);
+  const detailOf = bindCall(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
+  const listen = bindCall(EventTarget.prototype.addEventListener);
+  const unlisten = bindCall(EventTarget.prototype.removeEventListener);
+  const appendChild = bindCall(Node.prototype.appendChild);
+  const removeNode = bindCall(Element.prototype.remove);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const queueMicrotask_ = queueMicrotask;
+  const setTimeout_ = setTimeout;
+  const isView = ArrayBuffer.isView;
+  const ArrayBuffer_ = ArrayBuffer;
+  const Uint8Array_ = Uint8Array;
+  const fromCharCode = String.fromCharCode;
+  const apply = Reflect.apply;
+  const subarray = bindCall(Uint8Array.prototype.subarray);
+  const btoa_ = btoa;
+  const String_ = String;
+  const freeze = Object.freeze;
+  const defineProperty = Object.defineProperty;
+  const create = Object.create;
+
   // The private port to the framework's own world (see bridge_world.js): never in the document
-  // but for the moment of the offer.
+  // but for the moment of the offer. That half takes it by cancelling the offer.
   const port = doc.createElement('weft-port');
-  const dispatchOnPort = dispatch.bind(port);
-  // Calls made before the key arrived (the two halves run at document start in either order).
+  let connected = false;
+  // Calls made before the halves met (they run at document start in either order), and their ids.
   let waiting = [];
-  port.addEventListener('weft-key', (ev) => {
-    if (key !== null || typeof ev.detail !== 'string') return;
-    key = ev.detail;
-    prefix = key + '\n';
-    const calls = waiting;
-    waiting = null;
-    for (const c of calls) send(prefix + c);
-  });
-  const offer = () => {
-    if (key !== null) return;
-    const parent = doc.documentElement || doc;
-    parent.appendChild(port);
-    try {
-      port.dispatchEvent(new CustomEvent('weft-port', { bubbles: true }));
-    } finally {
-      port.remove();
-    }
-  };
+  let waitingIds = [];
+
   // One event object carries every call: re-initialising it is much cheaper than a new event,
   // whose wrapper the other world would have to make again. A call made while one is being
-  // dispatched (from a listener) gets an event of its own.
-  const callEvent = new Event_('weft-call');
-  const initCall = initEvent.bind(callEvent);
+  // dispatched gets an event of its own.
+  const callEvent = new CustomEvent_('weft-call');
   let sending = false;
-  const send = (detail) => {
+  const send = (text) => {
     if (sending) {
       // No prototype: the event's options are read without reaching Object.prototype.
-      dispatchOnPort(new Event_('weft-call', { __proto__: null, detail }));
+      dispatch(port, new CustomEvent_('weft-call', { __proto__: null, detail: text }));
       return;
     }
     sending = true;
     try {
-      initCall('weft-call', false, false, detail);
-      dispatchOnPort(callEvent);
+      initEvent(callEvent, 'weft-call', false, false, text);
+      dispatch(port, callEvent);
     } finally {
       sending = false;
     }
   };
 
-  const pending = new Map();
+  const offer = () => {
+    if (connected) return;
+    const offerEvent = new CustomEvent_('weft-port', { __proto__: null, bubbles: true, cancelable: true });
+    appendChild(doc.documentElement || doc, port);
+    let taken = false;
+    try {
+      taken = !dispatch(port, offerEvent);
+    } finally {
+      removeNode(port);
+    }
+    if (!taken) return;
+    connected = true;
+    unlisten(doc, 'weft-ready', offer, true);
+    const calls = waiting;
+    waiting = waitingIds = null;
+    for (let i = 0; i < calls.length; i++) send(calls[i]);
+  };
+
+  // Pending calls by id (no prototype: nothing of the page's is reached).
+  const pending = create(null);
   let nextId = 1;
 
   const toBase64 = (view) => {
-    const u8 = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+    const u8 = new Uint8Array_(view.buffer, view.byteOffset, view.byteLength);
     let bin = '';
-    for (let i = 0; i < u8.length; i += 0x8000) bin += String.fromCharCode.apply(null, u8.subarray(i, i + 0x8000));
-    return btoa(bin);
+    for (let i = 0; i < u8.length; i += 0x8000) bin += apply(fromCharCode, null, subarray(u8, i, i + 0x8000));
+    return btoa_(bin);
   };
 
-  const invoke = (cmd, args) => new Promise((resolve, reject) => {
+  // Command names as JSON text, kept for the names a page uses most (bounded).
+  const names = create(null);
+  let named = 0;
+  const commandText = (cmd) => {
+    if (typeof cmd === 'string') {
+      const known = names[cmd];
+      if (known !== undefined) return known;
+      const text = stringify(cmd);
+      if (named < 256) {
+        names[cmd] = text;
+        named++;
+      }
+      return text;
+    }
+    return stringify(String_(cmd));
+  };
+
+  const invoke = (cmd, args) => new Promise_((resolve, reject) => {
     let body, name;
     try {
       name = commandText(cmd);
-      if (args instanceof ArrayBuffer) body = 'B' + toBase64(new Uint8Array(args));
-      else if (ArrayBuffer.isView(args)) body = 'B' + toBase64(args);
-      else body = args === undefined ? '{}' : JSON.stringify(args);
+      if (args instanceof ArrayBuffer_) body = 'B' + toBase64(new Uint8Array_(args));
+      else if (isView(args)) body = 'B' + toBase64(args);
+      else body = args === undefined ? '{}' : stringify(args);
       if (body === undefined) body = 'null';
     } catch (e) {
-      reject(String(e && e.message ? e.message : e));
+      reject(String_(e && e.message ? e.message : e));
       return;
     }
     const id = nextId++;
-    pending.set(id, { resolve, reject });
-    const call = id + '\n' + name + '\n' + body;
-    if (key !== null) send(prefix + call);
-    else if (doc.readyState === 'loading') waiting.push(call);
-    else {
-      pending.delete(id);
+    const text = id + '\n' + name + '\n' + body;
+    if (connected) {
+      pending[id] = { __proto__: null, resolve, reject };
+      send(text);
+    } else if (doc.readyState === 'loading') {
+      pending[id] = { __proto__: null, resolve, reject };
+      waiting[waiting.length] = text;
+      waitingIds[waitingIds.length] = id;
+    } else {
       reject('the page bridge is not connected');
     }
   });
 
-  // Command names as JSON text, kept for the names a page uses most (bounded).
-  const names = new Map();
-  const commandText = (cmd) => {
-    let text = names.get(cmd);
-    if (text === undefined) {
-      text = JSON.stringify(String(cmd));
-      if (names.size < 256 && typeof cmd === 'string') names.set(cmd, text);
+  // Answers come as JSON [id, 1 or 0, value]: resolved or rejected with the value (the error text)
+  // once the dispatch is over.
+  let answers = [];
+  const settle = () => {
+    const list = answers;
+    answers = [];
+    for (let i = 0; i < list.length; i++) {
+      const a = list[i];
+      const c = pending[a[0]];
+      if (c === undefined) continue;
+      delete pending[a[0]];
+      if (a[1] === 1) c.resolve(a[2]);
+      else c.reject(a[2]);
     }
-    return text;
   };
-
-  // An answer: id, then "o" or "e" and the JSON value. A rejection's value is the error text.
-  // Only the other half can dispatch on the private port, so answers and events carry no key.
-  port.addEventListener('weft-answer', (ev) => {
-    const d = ev.detail;
+  listen(port, 'weft-answer', (ev) => {
+    const d = detailOf(ev);
     if (typeof d !== 'string') return;
-    const end = d.indexOf('\n');
-    const id = Number(d.slice(0, end));
-    const call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    let value;
+    let a;
     try {
-      value = JSON.parse(d.slice(end + 2));
+      a = parse(d);
     } catch (e) {
-      call.reject('the answer is not JSON');
       return;
     }
-    if (d.charCodeAt(end + 1) === 111) call.resolve(value);
-    else call.reject(value);
+    if (answers.length === 0) queueMicrotask_(settle);
+    answers[answers.length] = a;
   });
 
   // Events: {event, ids, payload}; each id is a listener that native accepted for this document.
-  const listeners = new Map();
-  port.addEventListener('weft-event', (ev) => {
-    const d = ev.detail;
+  const listeners = create(null);
+  const deliver = (msg) => {
+    const ids = msg.ids;
+    for (let i = 0; i < ids.length; i++) {
+      const fn = listeners[ids[i]];
+      if (fn === undefined) continue;
+      try {
+        fn({ event: msg.event, id: ids[i], payload: msg.payload });
+      } catch (e) {
+        setTimeout_(() => { throw e; });
+      }
+    }
+  };
+  listen(port, 'weft-event', (ev) => {
+    const d = detailOf(ev);
     if (typeof d !== 'string') return;
     let msg;
     try {
-      msg = JSON.parse(d);
+      msg = parse(d);
     } catch (e) {
       return;
     }
-    for (const id of msg.ids) {
-      const fn = listeners.get(id);
-      if (fn) {
-        try {
-          fn({ event: msg.event, id, payload: msg.payload });
-        } catch (e) {
-          setTimeout(() => { throw e; });
-        }
-      }
-    }
+    queueMicrotask_(() => deliver(msg));
   });
 
-  // The handshake comes last: the key, when it comes at once, sends the waiting calls.
-  const ready = () => {
-    offer();
-    if (key !== null) doc.removeEventListener('weft-ready', ready, true);
-  };
-  doc.addEventListener('weft-ready', ready, true);
+  // The handshake comes last: an offer taken at once sends the waiting calls.
+  listen(doc, 'weft-ready', offer, true);
   offer();
-  if (key !== null) doc.removeEventListener('weft-ready', ready, true);
   // Both halves have run once the document is parsed: calls still waiting then have no way out.
-  doc.addEventListener('DOMContentLoaded', () => {
-    if (key !== null) return;
-    const calls = waiting;
+  listen(doc, 'DOMContentLoaded', () => {
+    if (connected) return;
+    const ids = waitingIds;
     waiting = [];
-    for (const c of calls) {
-      const id = Number(c.slice(0, c.indexOf('\n')));
-      const call = pending.get(id);
-      pending.delete(id);
-      if (call) call.reject('the page bridge is not connected');
+    waitingIds = [];
+    for (let i = 0; i < ids.length; i++) {
+      const p = pending[ids[i]];
+      delete pending[ids[i]];
+      if (p) p.reject('the page bridge is not connected');
     }
-  }, { once: true });
+  }, { __proto__: null, once: true });
 
   let nextListener = 1;
   const bridge = {
@@ -173,13 +211,13 @@
     // Keeps `fn` under a fresh id, for the listen commands to name.
     addListener(fn) {
       const id = nextListener++;
-      listeners.set(id, fn);
+      listeners[id] = fn;
       return id;
     },
     removeListener(id) {
-      listeners.delete(id);
+      delete listeners[id];
     },
   };
-  Object.freeze(bridge);
-  Object.defineProperty(window, 'weftBridge', { value: bridge, enumerable: false, configurable: false, writable: false });
+  freeze(bridge);
+  defineProperty(window, '@WEFT_BRIDGE@', { value: bridge, enumerable: false, configurable: false, writable: false });
 })(WEFT_WINDOW_LABEL);

@@ -1,8 +1,9 @@
 // The bridge's private half: runs in the framework's own script world of the top frame only, where
-// page code and sub-frames cannot reach it. It holds this document's key and the native handler.
+// page code and sub-frames cannot reach it. It holds this document's key and the native handler,
+// and adds the key to each call; nothing of the key leaves this world but toward native.
 //
 // The two halves talk through events on a "port": an element that the main-world half creates and
-// never leaves in the document, so no page listener sees a call, an answer or the key.
+// never leaves in the document, so no page listener sees a call or an answer.
 (() => {
   if (window.top !== window) return;
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -23,9 +24,7 @@
   // Answers reuse one event object (see the main-world half), unless one is being dispatched.
   const answerEvent = new CustomEvent('weft-answer');
   let answering = false;
-  const answer = (id, text) => {
-    if (typeof text !== 'string') return;
-    const detail = id + '\n' + text;
+  const toPort = (detail) => {
     if (answering) {
       port.dispatchEvent(new CustomEvent('weft-answer', { detail }));
       return;
@@ -39,18 +38,23 @@
     }
   };
 
-  const dropped = 'e' + JSON.stringify('the page bridge is not connected');
+  const dropped = JSON.stringify('the page bridge is not connected');
 
-  // A call: key, id, the command as JSON text, then the arguments (JSON text, or "B" + base64).
+  // A call: id, the command as JSON text, then the arguments (JSON text, or "B" + base64). Native
+  // answers "o" or "e" and the JSON value; the other half gets [id, 1 or 0, value].
   const onCall = (ev) => {
     const d = ev.detail;
-    if (typeof d !== 'string' || !d.startsWith(prefix)) return;
-    const end = d.indexOf('\n', prefix.length);
-    if (end < 0) return;
-    const id = d.slice(prefix.length, end);
+    if (typeof d !== 'string') return;
+    const end = d.indexOf('\n');
+    const id = d.slice(0, end);
+    if (end < 1 || end > 15 || !/^[0-9]+$/.test(id)) return;
     // Native drops a message it cannot take without a reply (WebKit then answers undefined): the
     // call fails instead of waiting forever.
-    native.postMessage(d).then((text) => answer(id, typeof text === 'string' ? text : dropped), () => answer(id, dropped));
+    const answer = (text) => {
+      if (typeof text === 'string' && text.length > 1) toPort('[' + id + ',' + (text.charCodeAt(0) === 111 ? '1,' : '0,') + text.slice(1) + ']');
+      else toPort('[' + id + ',0,' + dropped + ']');
+    };
+    native.postMessage(prefix + d).then(answer, answer);
   };
 
   // Events from native: the text is JSON {event, ids, payload}.
@@ -60,16 +64,16 @@
     },
   });
 
-  // The main-world half offers its port in an event that bubbles from it to the document while it
-  // is attached for that moment; the key goes back on the port. The first offer is the one taken.
+  // The main-world half offers its port in a cancelable event that bubbles from it to the document
+  // while it is attached for that moment; cancelling it takes the port. The first offer is the one taken.
   const takePort = (ev) => {
     const p = ev.target;
     if (port !== null || !(p instanceof Element)) return;
     ev.stopImmediatePropagation();
+    ev.preventDefault();
     doc.removeEventListener('weft-port', takePort, true);
     port = p;
     port.addEventListener('weft-call', onCall);
-    port.dispatchEvent(new CustomEvent('weft-key', { detail: key }));
   };
   doc.addEventListener('weft-port', takePort, true);
   // When the main-world half ran first, this asks it to offer its port again.
