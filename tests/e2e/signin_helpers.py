@@ -78,6 +78,16 @@ def hold_lock():
     return path
 
 
+def stop(proc):
+    """Stops a shell; a lock file it held (stopped in the middle of an exchange) is removed, as the
+    next shell would otherwise wait for it to turn stale."""
+    t.stop_program(proc)
+    try:
+        os.unlink(os.path.join(folder(), "device.lock"))
+    except FileNotFoundError:
+        pass
+
+
 def run_mode(args, env=None, timeout=40):
     """Runs the program to its end; answers (exit code, stdout, stderr, seconds)."""
     full = dict(os.environ)

@@ -89,7 +89,7 @@ def shared_on():
     t.wait_log(proc, "signed out elsewhere: clearing this app's cookies", 5)
     secret_words = [r["headers"].get("authorization", "") for r in tickets]
     assert all(w[len("Bearer "):] not in log for w in secret_words if w), "a token was logged"
-    t.stop_program(proc)
+    s.stop(proc)
 
 
 def forget_here_resets_only_once():
@@ -108,7 +108,7 @@ def forget_here_resets_only_once():
     time.sleep(3.5)
     assert "signed out elsewhere" not in t.read_log(proc), t.read_log(proc)
     assert len(app_loads()) == before + 1
-    t.stop_program(proc)
+    s.stop(proc)
 
 
 def forget_here_fails():
@@ -125,7 +125,7 @@ def forget_here_fails():
     time.sleep(1)
     assert len(app_loads()) == before and len(t.reports("fails-load")) == 1, "no navigation"
     os.unlink(path)
-    t.stop_program(proc)
+    s.stop(proc)
 
 
 def shared_off():
@@ -145,7 +145,7 @@ def shared_off():
     assert "[tavro-signin] start: off" in log, log
     assert s.stored_record()["user_id"] == "user-off", "nothing was removed"
     assert len(t.requests_to("/api/sso/ticket")) + len(t.requests_to("/api/auth/logout")) == sent, "nothing is sent"
-    t.stop_program(proc)
+    s.stop(proc)
     s.clear()
 
 
