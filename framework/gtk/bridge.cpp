@@ -1,7 +1,10 @@
-// The command bridge. A call arrives as one string from the framework's private script world of the
-// top frame: key, id, command (JSON text), arguments. It is dropped unless the key is the committed
-// document's; then the permission check runs on the committed address before any argument is read,
-// and the call goes to a built-in plugin or the application's handler. Exactly one answer goes back.
+// The command bridge. A message arrives as one string from the framework's private script world of
+// the top frame: the key, then the calls its page made in one turn, separated by RS (0x1e), each of
+// them id, command (JSON text) and arguments on lines of their own; a message with nothing after
+// the key is the document's poll (bridge_answers.cpp). It is dropped unless the key is the committed
+// document's; then for each call the permission check runs on the committed address before any
+// argument is read, and the call goes to a built-in plugin or the application's handler. Exactly
+// one answer goes back for each call.
 #include "bridge.hpp"
 
 #include <glib.h>
@@ -10,6 +13,7 @@
 #include <exception>
 
 #include "app_impl.hpp"
+#include "bridge_answers.hpp"
 #include "json_read.hpp"
 #include "main_thread.hpp"
 #include "window_impl.hpp"
@@ -20,72 +24,6 @@ namespace {
 
 constexpr std::size_t key_length = 32;
 constexpr std::string_view plugin_prefix = "plugin:";
-
-// Holds a pending reply; it is released on the main thread, where WebKit expects it.
-struct PendingReply {
-    WebKitScriptMessageReply* reply = nullptr;
-    JSCContext* js = nullptr;
-    std::weak_ptr<WindowImpl> window;
-    std::uint64_t document = 0;
-
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::weak_ptr<WindowImpl> w, std::uint64_t doc)
-        : reply(webkit_script_message_reply_ref(r)), js(JSC_CONTEXT(g_object_ref(c))), window(std::move(w)),
-          document(doc) {}
-    ~PendingReply() {
-        auto* r = reply;
-        auto* c = js;
-        if (on_main_thread()) {
-            release(r, c);
-        } else {
-            // Off the main thread after the loop ended nothing may touch WebKit: then it stays unreleased.
-            post_to_main([r, c] { release(r, c); });
-        }
-    }
-    static void release(WebKitScriptMessageReply* r, JSCContext* c) {
-        webkit_script_message_reply_unref(r);
-        g_object_unref(c);
-    }
-};
-
-void send(const std::shared_ptr<PendingReply>& pending, bool ok, const std::string& json) {
-    auto window = pending->window.lock();
-    // A closed window or a document that has gone since the call: the answer has nowhere to go.
-    if (!window || window->closed || window->page.document != pending->document) return;
-    std::string text;
-    text.reserve(json.size() + 1);
-    text.push_back(ok ? 'o' : 'e');
-    text.append(json);
-    JSCValue* value = jsc_value_new_string(pending->js, text.c_str());
-    webkit_script_message_reply_return_value(pending->reply, value);
-    g_object_unref(value);
-}
-
-Resolver make_resolver(WindowImpl& w, WebKitScriptMessageReply* reply, JSCValue* message) {
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), w.weak_from_this(),
-                                                  w.page.document);
-    return Resolver([pending](bool ok, std::string json) mutable {
-        if (on_main_thread()) {
-            send(pending, ok, json);
-            return;
-        }
-        post_to_main([pending, ok, json = std::move(json)] { send(pending, ok, json); });
-    });
-}
-
-std::string json_text(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-void reply_now(WebKitScriptMessageReply* reply, JSCValue* message, bool ok, const std::string& json) {
-    std::string text = (ok ? "o" : "e") + json;
-    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-}
-
-void reject_now(WebKitScriptMessageReply* reply, JSCValue* message, std::string_view error) {
-    reply_now(reply, message, false, json_text(Json(std::string(error))));
-}
 
 // Decodes the arguments: JSON text, or "B" and base64 for a raw-bytes payload.
 Result<std::variant<Json, Bytes>> read_payload(std::string_view body, std::string_view name) {
@@ -102,20 +40,17 @@ Result<std::variant<Json, Bytes>> read_payload(std::string_view body, std::strin
     return std::variant<Json, Bytes>(std::move(*args));
 }
 
-void dispatch(AppImpl& app, WindowImpl& w, std::string name, std::string_view body, JSCValue* message,
-              WebKitScriptMessageReply* reply) {
+// One call of a message. A call refused before any code of the application runs is answered in
+// the message's reply.
+void dispatch(AppImpl& app, WindowImpl& w, const std::shared_ptr<Batch>& batch, std::string_view id,
+              std::string name, std::string_view body) {
     const acl::Caller caller{w.label, w.label, w.page.local, w.page.parsed ? &*w.page.parsed : nullptr};
     auto granted = app.context.authority.check(name, caller);
-    if (!granted) {
-        reject_now(reply, message, granted.error());
-        return;
-    }
+    if (!granted) return answer_now(*batch, id, granted.error());
     auto payload = read_payload(body, name);
-    if (!payload) {
-        reject_now(reply, message, payload.error());
-        return;
-    }
-    Resolver resolver = make_resolver(w, reply, message);
+    if (!payload) return answer_now(*batch, id, payload.error());
+    count_call(w);
+    Resolver resolver = call_resolver(w, batch, id);
     Request request{std::move(name), std::move(*payload), WebviewWindow(w.shared_from_this()), w.page.address,
                     app.handle(), resolver};
     const std::string key = request.name;
@@ -146,6 +81,33 @@ std::optional<std::string> command_name(std::string_view json) {
     return parsed.get<std::string>();
 }
 
+// A call's id: the page's number for it, 1 to 15 digits (it is written into the answer as is).
+bool valid_id(std::string_view id) {
+    if (id.empty() || id.size() > 15) return false;
+    for (char c : id)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The calls of one message, in the order the page made them.
+void dispatch_all(AppImpl& app, WindowImpl& w, std::string_view calls, const std::shared_ptr<Batch>& batch) {
+    while (!calls.empty() && !w.closed) {
+        const std::size_t end = calls.find('\x1e');
+        std::string_view one = calls.substr(0, end);
+        calls = end == std::string_view::npos ? std::string_view() : calls.substr(end + 1);
+        const std::size_t id_end = one.find('\n');
+        const std::size_t cmd_end = id_end == std::string_view::npos ? id_end : one.find('\n', id_end + 1);
+        if (cmd_end == std::string_view::npos || !valid_id(one.substr(0, id_end))) continue;  // nothing to answer
+        const std::string_view id = one.substr(0, id_end);
+        auto name = command_name(one.substr(id_end + 1, cmd_end - id_end - 1));
+        if (!name) {
+            answer_now(*batch, id, "the command name is not a string");
+            continue;
+        }
+        dispatch(app, w, batch, id, std::move(*name), one.substr(cmd_end + 1));
+    }
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<WindowImpl*>(data);
     auto app = w->app.lock();
@@ -165,20 +127,23 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         g_bytes_unref(bytes);
         return TRUE;
     }
-    // key "\n" id "\n" command-json "\n" arguments
+    // key "\n" calls
     const bool keyed = !w->page.key.empty() && text.size() > key_length && text[key_length] == '\n' &&
                        text.substr(0, key_length) == w->page.key;
-    std::size_t id_end = keyed ? text.find('\n', key_length + 1) : std::string_view::npos;
-    std::size_t cmd_end = id_end == std::string_view::npos ? id_end : text.find('\n', id_end + 1);
-    if (cmd_end == std::string_view::npos) {
+    if (!keyed) {
         g_bytes_unref(bytes);  // no key, a stale key or no frame: dropped
         return TRUE;
     }
-    auto name = command_name(text.substr(id_end + 1, cmd_end - id_end - 1));
-    if (!name) {
-        reject_now(reply, message, "the command name is not a string");
+    auto answer_to = std::make_unique<Reply>(reply, jsc_value_get_context(message));
+    const std::string_view calls = text.substr(key_length + 1);
+    if (calls.empty()) {
+        poll(*w, std::move(answer_to));
     } else {
-        dispatch(*app, *w, std::move(*name), text.substr(cmd_end + 1), message, reply);
+        auto batch = std::make_shared<Batch>();
+        auto keep = w->shared_from_this();  // an arm may close the window
+        dispatch_all(*app, *w, calls, batch);
+        batch->open = false;
+        if (!w->closed) answer_to->give(reply_text(*w, *batch));
     }
     g_bytes_unref(bytes);
     return TRUE;

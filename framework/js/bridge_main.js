@@ -1,6 +1,7 @@
 // The internal page bridge: `weftBridge.invoke(cmd, args) -> Promise`, top frame only. Calls go to
 // the framework's private script world as events on a private port element; that half adds this
-// document's key, which never enters the page's world.
+// document's key, which never enters the page's world. The calls a page makes in one turn go
+// together, as one event and one message to native, and their answers come back together.
 //
 // The built-ins these paths use are taken at document start, and page code (listeners, promise
 // continuations, getters of answer values) runs only after the port's dispatch has ended.
@@ -38,9 +39,10 @@
   // but for the moment of the offer. That half takes it by cancelling the offer.
   const port = doc.createElement('weft-port');
   let connected = false;
-  // Calls made before the halves met (they run at document start in either order), and their ids.
-  let waiting = [];
-  let waitingIds = [];
+  // Calls not sent yet: those of this turn, or all made before the halves met (they run at document
+  // start in either order); and their ids.
+  let queued = [];
+  let queuedIds = [];
 
   // One event object carries every call: re-initialising it is much cheaper than a new event,
   // whose wrapper the other world would have to make again. A call made while one is being
@@ -75,9 +77,18 @@
     if (!taken) return;
     connected = true;
     unlisten(doc, 'weft-ready', offer, true);
-    const calls = waiting;
-    waiting = waitingIds = null;
-    for (let i = 0; i < calls.length; i++) send(calls[i]);
+    flush();
+  };
+
+  // Sends the queued calls as one text, separated by RS (JSON text never holds it unescaped).
+  const flush = () => {
+    const calls = queued;
+    if (!connected || calls.length === 0) return;
+    queued = [];
+    queuedIds = [];
+    let text = calls[0];
+    for (let i = 1; i < calls.length; i++) text += '\x1e' + calls[i];
+    send(text);
   };
 
   // Pending calls by id (no prototype: nothing of the page's is reached).
@@ -120,46 +131,46 @@
       reject(String_(e && e.message ? e.message : e));
       return;
     }
-    const id = nextId++;
-    const text = id + '\n' + name + '\n' + body;
-    if (connected) {
-      pending[id] = { __proto__: null, resolve, reject };
-      send(text);
-    } else if (doc.readyState === 'loading') {
-      pending[id] = { __proto__: null, resolve, reject };
-      waiting[waiting.length] = text;
-      waitingIds[waitingIds.length] = id;
-    } else {
+    if (!connected && doc.readyState !== 'loading') {
       reject('the page bridge is not connected');
+      return;
     }
+    const id = nextId++;
+    pending[id] = { __proto__: null, resolve, reject };
+    if (connected && queued.length === 0) queueMicrotask_(flush);
+    queued[queued.length] = id + '\n' + name + '\n' + body;
+    queuedIds[queuedIds.length] = id;
   });
 
-  // Answers come as JSON [id, 1 or 0, value]: resolved or rejected with the value (the error text)
-  // once the dispatch is over.
+  // Answers come as a JSON array of [id, 1 or 0, value]: each call is resolved or rejected with the
+  // value (the error text) once the dispatch is over.
   let answers = [];
   const settle = () => {
-    const list = answers;
+    const lists = answers;
     answers = [];
-    for (let i = 0; i < list.length; i++) {
-      const a = list[i];
-      const c = pending[a[0]];
-      if (c === undefined) continue;
-      delete pending[a[0]];
-      if (a[1] === 1) c.resolve(a[2]);
-      else c.reject(a[2]);
+    for (let j = 0; j < lists.length; j++) {
+      const list = lists[j];
+      for (let i = 0; i < list.length; i++) {
+        const a = list[i];
+        const c = pending[a[0]];
+        if (c === undefined) continue;
+        delete pending[a[0]];
+        if (a[1] === 1) c.resolve(a[2]);
+        else c.reject(a[2]);
+      }
     }
   };
   listen(port, 'weft-answer', (ev) => {
     const d = detailOf(ev);
     if (typeof d !== 'string') return;
-    let a;
+    let list;
     try {
-      a = parse(d);
+      list = parse(d);
     } catch (e) {
       return;
     }
     if (answers.length === 0) queueMicrotask_(settle);
-    answers[answers.length] = a;
+    answers[answers.length] = list;
   });
 
   // Events: {event, ids, payload}; each id is a listener that native accepted for this document.
@@ -194,9 +205,9 @@
   // Both halves have run once the document is parsed: calls still waiting then have no way out.
   listen(doc, 'DOMContentLoaded', () => {
     if (connected) return;
-    const ids = waitingIds;
-    waiting = [];
-    waitingIds = [];
+    const ids = queuedIds;
+    queued = [];
+    queuedIds = [];
     for (let i = 0; i < ids.length; i++) {
       const p = pending[ids[i]];
       delete pending[ids[i]];

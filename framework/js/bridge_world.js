@@ -40,19 +40,43 @@
 
   const dropped = JSON.stringify('the page bridge is not connected');
 
-  // A call: id, the command as JSON text, then the arguments (JSON text, or "B" + base64). Native
-  // answers "o" or "e" and the JSON value; the other half gets [id, 1 or 0, value].
+  // Native answers a message with the count of this document's calls still unanswered, a newline
+  // and the answers given meanwhile (a JSON array of [id, 1 or 0, value]), which go to the other
+  // half as they are. While calls are unanswered, a poll (the key alone) stays open for them.
+  let polling = false;
+  const take = (text) => {
+    const end = text.indexOf('\n');
+    if (end < 1) return false;
+    const list = text.slice(end + 1);
+    if (list !== '[]') toPort(list);
+    if (text.slice(0, end) !== '0') poll();
+    return true;
+  };
+  const poll = () => {
+    if (polling) return;
+    polling = true;
+    const done = (text) => {
+      polling = false;
+      if (typeof text === 'string') take(text);
+    };
+    native.postMessage(prefix).then(done, done);
+  };
+
+  // A message: the calls of one turn of the page, separated by RS, each of them id, the command as
+  // JSON text and the arguments (JSON text, or "B" + base64) on lines of their own.
   const onCall = (ev) => {
     const d = ev.detail;
-    if (typeof d !== 'string') return;
-    const end = d.indexOf('\n');
-    const id = d.slice(0, end);
-    if (end < 1 || end > 15 || !/^[0-9]+$/.test(id)) return;
-    // Native drops a message it cannot take without a reply (WebKit then answers undefined): the
-    // call fails instead of waiting forever.
+    if (typeof d !== 'string' || d.length === 0) return;
+    // Native drops a message it cannot take without a reply (WebKit then answers undefined): its
+    // calls fail instead of waiting forever.
     const answer = (text) => {
-      if (typeof text === 'string' && text.length > 1) toPort('[' + id + ',' + (text.charCodeAt(0) === 111 ? '1,' : '0,') + text.slice(1) + ']');
-      else toPort('[' + id + ',0,' + dropped + ']');
+      if (typeof text === 'string' && take(text)) return;
+      let list = '';
+      for (const call of d.split('\x1e')) {
+        const id = call.slice(0, call.indexOf('\n'));
+        if (/^[0-9]{1,15}$/.test(id)) list += (list ? ',[' : '[') + id + ',0,' + dropped + ']';
+      }
+      toPort('[' + list + ']');
     };
     native.postMessage(prefix + d).then(answer, answer);
   };

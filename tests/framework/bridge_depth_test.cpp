@@ -75,9 +75,10 @@ echoNow('first');
                                                  "return await webkit.messageHandlers.weft.postMessage('" + key +
                                                  "\\n7\\n\"plugin:event|emit\"\\n{\"event\":\"deep\",\"payload\":' + deep + '}');");
         };
+        // The reply: no call left unanswered, then the answers as [id, ok, value].
         const std::string refused =
-            "e\"invalid args for command `plugin:event|emit`: the arguments are nested deeper than 1024 levels\"";
-        EXPECT_EQ(raw_emit(1023), "onull");
+            "0\n[[7,0,\"invalid args for command `plugin:event|emit`: the arguments are nested deeper than 1024 levels\"]]";
+        EXPECT_EQ(raw_emit(1023), "0\n[[7,1,null]]");
         EXPECT_EQ(raw_emit(1024), refused);
         EXPECT_EQ(raw_emit(60000), refused);
         auto impl = win->impl();
