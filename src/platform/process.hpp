@@ -12,6 +12,7 @@ struct ProcessOptions {
     bool discard_output = false;  // stdout and stderr to /dev/null
     bool no_console = false;      // "without a console window": nothing to do on Linux, kept for the record
     bool empty_stdin = false;     // stdin from /dev/null instead of the shell's own
+    bool stderr_with_output = false;  // run_capture: stderr joins the captured output
 };
 
 // The system's error text: "<message> (os error <code>)".
@@ -25,7 +26,7 @@ struct Captured {
     int exit_code = 0;
     std::string out;  // standard output, bytes as read
 };
-// Starts argv[0], captures its standard output (stderr discarded) and waits.
+// Starts argv[0], captures its standard output (stderr discarded unless asked for) and waits.
 weft::Result<Captured> run_capture(const std::vector<std::string>& argv, ProcessOptions options = {});
 
 // Starts argv[0] and does not wait; the child is reaped in the background.

@@ -69,13 +69,21 @@ bool password_allowed(std::string_view password) {
 }
 
 std::string ps_single_quoted(std::string_view text) {
+    // Byte by byte, so no byte before a quote (an invalid sequence, say) can hide it.
     std::string out;
+    out.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        const char32_t c = next_scalar(text, i);
-        const std::string_view ch = text.substr(start, i - start);
-        out.append(ch);
-        if (is_single_quote(c)) out.append(ch);
+        std::size_t len = 1;
+        if (text[i] == '\'') {
+            out.append(2, '\'');
+        } else if (text.substr(i, 2) == "\xE2\x80" && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 2]) >= 0x98 && static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
+            len = 3;  // U+2018 to U+201B
+            out.append(text.substr(i, 3)).append(text.substr(i, 3));
+        } else {
+            out += text[i];
+        }
+        i += len;
     }
     return out;
 }

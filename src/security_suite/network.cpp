@@ -2,24 +2,11 @@
 
 #include <vector>
 
-#include "platform/process.hpp"
+#include "security_suite/firewall.hpp"
 #include "security_suite/arms.hpp"
 #include "security_suite/text.hpp"
 
 namespace tavro::security_suite {
-
-namespace {
-
-// Standard input empty, each argument on its own, never a shell. A tool that cannot start gives
-// the empty text.
-std::string tool_output(const std::vector<std::string>& argv) {
-    platform::ProcessOptions options;
-    options.empty_stdin = true;
-    auto run = platform::run_capture(argv, options);
-    return run ? std::move(run->out) : std::string();
-}
-
-}  // namespace
 
 weft::Json parse_netstat_connection(std::string_view line) {
     auto fields = split_ws(line);
@@ -46,17 +33,19 @@ weft::Json net_inspect() {
     return {{"connections", std::move(list)}, {"engine", "netstat"}};
 }
 
-weft::Json fw_rules() {
-    weft::Json rules = weft::Json::array();
-    auto out = tool_output({"netsh", "advfirewall", "firewall", "show", "rule", "name=all"});
-    for (const auto& line : output_lines(out))
-        if (line.find("Rule Name") != std::string::npos) rules.push_back(parse_netsh_rule_name(line));
-    return {{"engine", "netsh"}, {"rules", std::move(rules)}};
+std::vector<std::string> netsh_show_rules_argv() {
+    return {"netsh", "advfirewall", "firewall", "show", "rule", "name=all"};
 }
 
-weft::Result<weft::Json> add_firewall_rule(const std::string& name, const std::string& action,
-                                           std::optional<std::uint16_t> port) {
-    const std::string word = action == "allow" ? "allow" : "block";
+weft::Json netsh_rules(std::string_view output) {
+    weft::Json rules = weft::Json::array();
+    for (const auto& line : output_lines(output))
+        if (line.find("Rule Name") != std::string::npos) rules.push_back(parse_netsh_rule_name(line));
+    return rules;
+}
+
+std::vector<std::string> netsh_add_rule_argv(const std::string& name, const std::string& word,
+                                             std::optional<std::uint16_t> port) {
     std::vector<std::string> argv = {"netsh", "advfirewall", "firewall", "add", "rule",
                                      "name=" + name, "dir=in", "action=" + word};
     // Without these an allow rule would open every inbound port, not the one the page asked for.
@@ -64,13 +53,21 @@ weft::Result<weft::Json> add_firewall_rule(const std::string& name, const std::s
         argv.emplace_back("protocol=TCP");
         argv.push_back("localport=" + std::to_string(*port));
     }
-    platform::ProcessOptions options;
-    options.empty_stdin = true;
-    options.discard_output = true;
-    auto run = platform::run_and_wait(argv, options);
-    if (!run) return weft::fail(std::move(run).error());
-    if (*run != 0) return weft::fail("firewall rule not added (netsh exit " + std::to_string(*run) + ")");
-    return weft::Json{{"action", word}, {"engine", "netsh"}, {"set", name}};
+    return argv;
+}
+
+// "engine" keeps the value the panel page knows, whatever does the work underneath.
+weft::Json fw_rules() {
+    weft::Json rules = weft::Json::array();
+    for (auto& name : firewall_rule_names()) rules.push_back({{"name", std::move(name)}});
+    return {{"engine", "netsh"}, {"rules", std::move(rules)}};
+}
+
+weft::Result<weft::Json> add_firewall_rule(const std::string& name, const std::string& action,
+                                           std::optional<std::uint16_t> port) {
+    const bool allow = action == "allow";
+    if (auto added = add_inbound_rule(name, allow, port); !added) return weft::fail(std::move(added).error());
+    return weft::Json{{"action", allow ? "allow" : "block"}, {"engine", "netsh"}, {"set", name}};
 }
 
 void net_inspect_arm(weft::Request&& req) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "security_suite/connections.hpp"
 #include "security_suite/suite.hpp"
@@ -17,6 +18,13 @@ weft::Json parse_netstat_connection(std::string_view line);
 weft::Json netstat_connections(std::string_view output);
 // One netsh line: {"name": the line without surrounding white space}.
 weft::Json parse_netsh_rule_name(std::string_view line);
+
+// The Windows form of the firewall commands: netsh's argument lists and the rule lines of its
+// listing. The Linux build does the same work through firewall.hpp.
+std::vector<std::string> netsh_show_rules_argv();
+weft::Json netsh_rules(std::string_view output);
+std::vector<std::string> netsh_add_rule_argv(const std::string& name, const std::string& word,
+                                             std::optional<std::uint16_t> port);
 
 weft::Json connection_json(const Connection& c);
 

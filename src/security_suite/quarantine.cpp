@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
 #include <random>
+
+#include "platform/process.hpp"
 
 #include "security_suite/arms.hpp"
 
@@ -19,7 +22,6 @@ namespace {
 
 struct ReadFile {
     std::vector<std::uint8_t> bytes;
-    mode_t mode = 0;
 };
 
 // The whole content of a regular file; nothing for anything else (a FIFO would block, a device
@@ -33,7 +35,6 @@ std::optional<ReadFile> read_regular(const std::string& path) {
     try {
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             ReadFile file;
-            file.mode = st.st_mode & 0777;  // no set-id bits on a copy in a shared folder
             file.bytes.reserve(static_cast<std::size_t>(st.st_size));
             std::uint8_t buf[65536];
             for (;;) {
@@ -65,36 +66,101 @@ bool write_all(int fd, const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-// The copy in the shared folder. Whatever stands at the copy's name (another user may have put a
-// link there) is removed first, and the copy is only ever a file we create ourselves, so it never
-// writes through a planted entry. Failures leave no copy and are not reported.
-void place_copy(const std::filesystem::path& folder, const std::string& name, const ReadFile& file) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::string target = (folder / name).string();
-    ::unlink(target.c_str());
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool ok = write_all(fd, file.bytes) && ::fchmod(fd, file.mode) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(target.c_str());
+// The quarantine folder, opened folder by folder from the root without following a link, the
+// missing ones made 0700. A link on the way, or a folder of another user (root may own those
+// above), refuses the copy: a planted path must not make us delete or write someone's file. A
+// folder that cannot be made or opened otherwise (no rights, a file in its place) only means no
+// copy, as a missing quarantine folder always did.
+struct Folder {
+    int fd = -1;                    // the quarantine folder, or -1 when there is none
+    std::optional<int> refused;     // the error that refuses the command
+};
+
+Folder open_folder(const std::filesystem::path& path) {
+    Folder out;
+    int fd = ::open(path.is_absolute() ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return out;
+    const uid_t me = ::geteuid();
+    std::vector<std::string> parts;
+    for (const auto& part : path.relative_path())
+        if (!part.empty() && part != ".") parts.push_back(part.string());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        const bool last = i + 1 == parts.size();
+        if (parts[i] == "..") {
+            out.refused = EINVAL;
+            break;
+        }
+        int next = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(fd, name, 0700) == 0 || errno == EEXIST)
+                next = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            struct stat lst;
+            if ((errno == ENOTDIR || errno == ELOOP) && ::fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(lst.st_mode))
+                out.refused = ELOOP;
+            break;
+        }
+        ::close(fd);
+        fd = next;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !(st.st_uid == me || (!last && st.st_uid == 0))) {
+            out.refused = EPERM;
+            break;
+        }
+        if (last) {
+            out.fd = fd;
+            return out;
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
-// A fresh file beside `target` that nobody else has opened.
+// The copy, made inside the open folder. Whatever stands at the copy's name is removed first, and
+// the copy is only ever a file we create ourselves, readable by us alone. Failures leave no copy.
+void place_copy(int folder, const std::string& name, const ReadFile& file) {
+    ::unlinkat(folder, name.c_str(), 0);
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    bool ok = write_all(fd, file.bytes) && ::fchmod(fd, 0600) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) ::unlinkat(folder, name.c_str(), 0);
+}
+
+// A fresh file beside `target` that nobody else has opened. The name has a fixed short length, so
+// it fits wherever the target's own name does.
 int create_aside(const std::filesystem::path& target, std::string& aside) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     std::random_device rd;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        aside = (dir / ("." + target.filename().string() + ".restore-" + std::to_string(rd()))).string();
+        char name[32];
+        std::snprintf(name, sizeof name, ".tavro-restore-%08x", static_cast<unsigned>(rd()));
+        aside = (dir / name).string();
         int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Writes the whole content to `path` or leaves the file there as it was: the content goes to a
-// file beside it, which then replaces it. A link at `path` is followed, as writing to it would.
+// Where no file can be made beside the target (a folder we may not write), the content goes into
+// the file itself: it then holds the whole content, or the record keeps it for another try.
+bool write_in_place(const std::string& target, const std::vector<std::uint8_t>& data) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 && write_all(fd, data);
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+// Writes the whole content to `path`: to a file beside it, which then replaces it, so the old
+// file stays whole should the write fail; in place when nothing can be made beside it. A link at
+// `path` is followed, as writing to it would.
 bool restore_file(const std::string& path, const std::vector<std::uint8_t>& data) {
     std::filesystem::path target = path;
     if (target.filename().empty()) return false;
@@ -108,7 +174,7 @@ bool restore_file(const std::string& path, const std::vector<std::uint8_t>& data
 
     std::string aside;
     int fd = create_aside(target, aside);
-    if (fd < 0) return false;
+    if (fd < 0) return existed && write_in_place(target.string(), data);
     bool ok = write_all(fd, data);
     if (ok && existed) {
         // The replaced file's mode and, where we may, its owner.
@@ -151,7 +217,12 @@ weft::Result<weft::Json> av_quarantine(SecurityData& data, const std::string& pa
     if (!file) return weft::fail("cannot read file");
     std::string name = quarantined_name(path);
     const auto size = file->bytes.size();
-    place_copy(folder, name, *file);
+    Folder place = open_folder(folder);
+    if (place.refused) return weft::fail(platform::os_error_text(*place.refused));
+    if (place.fd >= 0) {
+        place_copy(place.fd, name, *file);
+        ::close(place.fd);
+    }
     data.quarantine[name] = QuarantineItem{path, std::move(file->bytes)};
     return weft::Json{{"original", path}, {"quarantined", name}, {"size", size}};
 }

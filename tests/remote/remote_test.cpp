@@ -1,4 +1,5 @@
 // The remote-desktop commands against a stand-in engine and a stand-in "powershell".
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,23 @@ TEST(RemoteScripts, QuotesAndPasswordsStayWhole) {
     EXPECT_EQ(rd::set_password_script("/e", "ends in\\a\\\\"),
               "Start-Process -FilePath '/e' -ArgumentList '--password','\"ends in\\a\\\\\\\\\"' -Verb RunAs "
               "-WindowStyle Hidden -Wait");
+}
+
+// Every apostrophe and typographic single quote is doubled, whatever bytes stand before it.
+TEST(RemoteScripts, EveryQuoteIsDoubledAfterAnyBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain/e.exe", "plain/e.exe"},
+        {"/opt/a\xE2'x; calc #/e.exe", "/opt/a\xE2''x; calc #/e.exe"},
+        {"\xF0'\xC3'\xE2\x80'", "\xF0''\xC3''\xE2\x80''"},
+        {"\xE2\u2018x\xFF\u201B", "\xE2\u2018\u2018x\xFF\u201B\u201B"},
+        {"\u2019\u201A'", "\u2019\u2019\u201A\u201A''"},
+        {"\u201C\u2017\u201D", "\u201C\u2017\u201D"},  // double quotes and their neighbours stay single
+        {"'", "''"},
+    };
+    for (const auto& [path, quoted] : cases) EXPECT_EQ(rd::ps_single_quoted(path), quoted) << path;
+    const std::string script = rd::start_script("/opt/a\xE2'x; calc #/e.exe");
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\''), 6);
+    EXPECT_TRUE(script.starts_with("Start-Process -FilePath '/opt/a\xE2''x; calc #/e.exe' -ArgumentList")) << script;
 }
 
 TEST(RemoteInfo, LineRulesAndForcedMembers) {

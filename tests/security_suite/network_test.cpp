@@ -63,59 +63,118 @@ TEST(Netsh, RuleLinesKeepTheirLabel) {
     EXPECT_EQ(parse_netsh_rule_name("\u3000 x \u00a0"), (Json{{"name", "x"}}));
 }
 
-TEST(FwRules, ListsTheRuleNameLinesOfEveryRule) {
-    StandInPath bin;
-    bin.add("netsh",
-            "printf '\\r\\nRule Name:                            Remote Desktop\\r\\n"
-            "----------------------------------------------------------------------\\r\\n"
-            "Enabled:                              Yes\\r\\n\\r\\n"
-            "Rule Name:                            tavro app\\r\\n"
-            "Regelname:                            lokal\\r\\nOk.\\r\\n'");
-    EXPECT_EQ(fw_rules(), (Json{{"engine", "netsh"},
-                                {"rules", {{{"name", "Rule Name:                            Remote Desktop"}},
-                                           {{"name", "Rule Name:                            tavro app"}}}}}));
-    EXPECT_EQ(bin.calls(), (std::vector<Argv>{{"netsh", "advfirewall", "firewall", "show", "rule", "name=all"}}));
-
-    bin.remove("netsh");
-    EXPECT_EQ(fw_rules(), (Json{{"engine", "netsh"}, {"rules", Json::array()}}));
+TEST(Netsh, TheWindowsFormsArgumentsAndRuleLines) {
+    EXPECT_EQ(netsh_show_rules_argv(), (Argv{"netsh", "advfirewall", "firewall", "show", "rule", "name=all"}));
+    EXPECT_EQ(netsh_rules("\r\nRule Name:                            Remote Desktop\r\n"
+                          "----------------------------------------------------------------------\r\n"
+                          "Enabled:                              Yes\r\n\r\n"
+                          "Rule Name:                            tavro app\r\n"
+                          "Regelname:                            lokal\r\nOk.\r\n"),
+              (Json{{{"name", "Rule Name:                            Remote Desktop"}},
+                    {{"name", "Rule Name:                            tavro app"}}}));
+    const Argv head = {"netsh", "advfirewall", "firewall", "add", "rule"};
+    auto with = [&](Argv tail) {
+        Argv all = head;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    EXPECT_EQ(netsh_add_rule_argv("my app rule", "allow", std::nullopt),
+              with({"name=my app rule", "dir=in", "action=allow"}));
+    EXPECT_EQ(netsh_add_rule_argv("web", "block", 8080),
+              with({"name=web", "dir=in", "action=block", "protocol=TCP", "localport=8080"}));
 }
 
-TEST(FwSetRule, PassesTheRuleToNetshAndLimitsItToTheGivenPort) {
+// What `nft -j list ruleset` prints: tables, chains and rules, with and without comments.
+constexpr const char* kRuleset = R"({"nftables": [
+  {"metainfo": {"version": "1.0.6", "release_name": "Lester Gooch #5", "json_schema_version": 1}},
+  {"table": {"family": "inet", "name": "filter", "handle": 1}},
+  {"chain": {"family": "inet", "table": "filter", "name": "input", "handle": 1, "type": "filter",
+             "hook": "input", "prio": 0, "policy": "accept"}},
+  {"rule": {"family": "inet", "table": "filter", "chain": "input", "handle": 4,
+            "expr": [{"match": {"op": "==", "left": {"ct": {"key": "state"}}, "right": "established"}}, {"accept": null}]}},
+  {"rule": {"family": "inet", "table": "filter", "chain": "input", "handle": 5, "comment": "ssh in",
+            "expr": [{"accept": null}]}},
+  {"table": {"family": "ip", "name": "nat", "handle": 2}},
+  {"rule": {"family": "ip", "table": "nat", "chain": "post", "handle": 9, "comment": "",
+            "expr": [{"masquerade": null}]}}
+]})";
+
+TEST(FwRules, EveryRuleOfTheRulesetByCommentElseByPlace) {
     StandInPath bin;
-    bin.add("netsh");
+    bin.add("nft", std::string("printf '%s' '") + kRuleset + "'");  // PATH holds only the stand-ins
+    EXPECT_EQ(fw_rules(), (Json{{"engine", "netsh"},
+                                {"rules", {{{"name", "inet filter input handle 4"}},
+                                           {{"name", "ssh in"}},
+                                           {{"name", "ip nat post handle 9"}}}}}));
+    EXPECT_EQ(bin.calls(), (std::vector<Argv>{{"nft", "-j", "list", "ruleset"}}));
+
+    // Refused (no right to read the rule set), broken output, or no nft at all: no rules.
+    const Json none = {{"engine", "netsh"}, {"rules", Json::array()}};
+    bin.add("nft", "echo 'netlink: Error: cache initialization failed: Operation not permitted' >&2; exit 1");
+    EXPECT_EQ(fw_rules(), none);
+    bin.add("nft", R"(echo '{"nftables": [{"rule": {"comment": "x"')");
+    EXPECT_EQ(fw_rules(), none);
+    bin.remove("nft");
+    EXPECT_EQ(fw_rules(), none);
+}
+
+TEST(FwSetRule, OneNftTransactionMakesTheTableAndChainAndAddsTheRule) {
+    StandInPath bin;
+    bin.add("nft");
     struct Case {
         const char* name;
         const char* action;
         std::optional<std::uint16_t> port;
         const char* word;
-        Argv tail;
+        const char* verdict;
     } cases[] = {
-        {"web", "allow", std::nullopt, "allow", {}},
-        {"web", "allow", 8080, "allow", {"protocol=TCP", "localport=8080"}},
-        {"my app rule", "deny", 0, "block", {"protocol=TCP", "localport=0"}},
-        {"x", "ALLOW", std::nullopt, "block", {}},
-        {"", "", 65535, "block", {"protocol=TCP", "localport=65535"}},
+        {"web", "allow", std::nullopt, "allow", "accept"},
+        {"web", "allow", 8080, "allow", "accept"},
+        {"my \"app\" rule; drop", "deny", 0, "block", "drop"},
+        {"x", "ALLOW", std::nullopt, "block", "drop"},
+        {"", "", 65535, "block", "drop"},
     };
     for (const auto& c : cases) {
         bin.clear_log();
         auto r = add_firewall_rule(c.name, c.action, c.port);
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(*r, (Json{{"action", c.word}, {"engine", "netsh"}, {"set", c.name}}));
-        Argv expect = {"netsh", "advfirewall", "firewall", "add", "rule",
-                       std::string("name=") + c.name, "dir=in", std::string("action=") + c.word};
-        expect.insert(expect.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(bin.calls(), std::vector<Argv>{expect}) << c.name << " " << c.action;
+        auto calls = bin.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_EQ(calls[0].size(), 3u);
+        EXPECT_EQ(calls[0][1], "-j");
+        const Json batch = Json::parse(calls[0][2])["nftables"];
+        ASSERT_EQ(batch.size(), 3u);
+        EXPECT_EQ(batch[0], (Json{{"add", {{"table", {{"family", "inet"}, {"name", "tavro"}}}}}}));
+        EXPECT_EQ(batch[1]["add"]["chain"]["hook"], "input");
+        EXPECT_EQ(batch[1]["add"]["chain"]["table"], "tavro");
+        const Json& rule = batch[2]["add"]["rule"];
+        EXPECT_EQ(rule["comment"], c.name);
+        EXPECT_EQ(rule["chain"], batch[1]["add"]["chain"]["name"]);
+        Json expr = Json::array();
+        if (c.port)
+            expr.push_back({{"match",
+                             {{"left", {{"payload", {{"field", "dport"}, {"protocol", "tcp"}}}}},
+                              {"op", "=="},
+                              {"right", *c.port}}}});
+        expr.push_back({{c.verdict, nullptr}});
+        EXPECT_EQ(rule["expr"], expr) << c.name;
     }
 }
 
-TEST(FwSetRule, ANetshThatFailsIsAnError) {
+TEST(FwSetRule, RefusalsAreTheSystemsText) {
     StandInPath bin;
-    bin.add("netsh", "echo 'The requested operation requires elevation.'; exit 1");
+    bin.add("nft", "echo 'Error: Could not process rule: Operation not permitted' >&2; exit 1");
     auto refused = add_firewall_rule("web", "allow", 80);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "firewall rule not added (netsh exit 1)");
+    EXPECT_EQ(refused.error(), "Operation not permitted (os error 1)");
 
-    bin.remove("netsh");
+    bin.add("nft", "echo 'Error: comment too long' >&2; exit 1");
+    auto bad = add_firewall_rule(std::string(200, 'n'), "allow", 80);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), "firewall rule not added (nft exit 1)");
+
+    bin.remove("nft");
     auto missing = add_firewall_rule("web", "allow", 80);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");

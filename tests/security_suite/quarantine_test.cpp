@@ -1,6 +1,7 @@
 // The quarantine bodies with a quarantine folder of the test's own.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,14 +40,51 @@ TEST_F(Quarantine, KeepsARecordAndACopyAndLeavesTheFile) {
     EXPECT_EQ(status(data)["quarantine_count"], 1);
 }
 
-TEST_F(Quarantine, TheCopyHasTheFilesModeWithoutSetIdBits) {
+TEST_F(Quarantine, TheCopyAndTheFoldersMadeForItAreTheUsersAlone) {
     auto path = files.write("tool", "#!/bin/sh\n");
-    ASSERT_EQ(chmod(path.c_str(), 06750), 0);
+    ASSERT_EQ(chmod(path.c_str(), 06755), 0);
     ASSERT_TRUE(av_quarantine(data, path, folder));
     struct stat st;
     ASSERT_EQ(lstat(copy_of("tool").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const auto& made : {folder, folder.parent_path()}) {
+        ASSERT_EQ(lstat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+    }
+}
+
+// A link in place of the folder or of a folder above it leads elsewhere: the same-named file there
+// is neither removed nor overwritten, and the command fails.
+TEST_F(Quarantine, ALinkOnTheFoldersPathIsRefusedAndTheVictimKept) {
+    auto source = files.write("report.pdf", "quarantined content");
+    for (const auto& linked : {folder, folder.parent_path()}) {
+        TempDir victim;
+        const fs::path victim_dir = linked == folder ? victim.path() : victim.path() / "x";
+        auto victims = victim.write((linked == folder ? "" : "x/security-quarantine/") + std::string("report.pdf"),
+                                    "a victim's report");
+        fs::remove_all(scratch.path() / "moved-aside");
+        fs::create_directories(linked.parent_path());
+        ASSERT_EQ(symlink(victim_dir.c_str(), linked.c_str()), 0);
+
+        auto r = av_quarantine(data, source, folder);
+        ASSERT_FALSE(r) << linked;
+        EXPECT_EQ(r.error(), "Too many levels of symbolic links (os error 40)");
+        EXPECT_EQ(read(victims), "a victim's report") << linked;
+        EXPECT_TRUE(data.quarantine.empty());
+    }
+}
+
+TEST_F(Quarantine, AFolderOfAnotherUserIsRefused) {
+    fs::create_directories(folder);
+    auto theirs = copy_of("report.pdf");
+    std::ofstream(theirs) << "theirs";
+    if (chown(folder.c_str(), 12345, 12345) != 0) GTEST_SKIP() << "cannot give a folder to another user here";
+    auto r = av_quarantine(data, files.write("report.pdf", "mine"), folder);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Operation not permitted (os error 1)");
+    EXPECT_EQ(read(theirs), "theirs");
+    EXPECT_TRUE(data.quarantine.empty());
 }
 
 TEST_F(Quarantine, AnythingButAReadableFileCannotBeRead) {
@@ -134,6 +172,58 @@ TEST_F(Quarantine, ARestoreThatCannotWriteEverythingLeavesTheOldFile) {
     EXPECT_TRUE(old == "old and whole") << old.size() << " bytes there now";
     EXPECT_EQ(left, 1);
     EXPECT_EQ(data.quarantine.count("big.dat"), 1u);
+}
+
+TEST_F(Quarantine, RestoreOfANameNearTheLongestOne) {
+    const std::string name(255 - 4, 'n');
+    auto path = files.write(name + ".txt", "kept");
+    ASSERT_TRUE(av_quarantine(data, path, folder));
+    files.write(name + ".txt", "changed");
+    auto r = av_quarantine_restore(data, name + ".txt");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read(path), "kept");
+}
+
+// The user's file in a folder the user cannot write (run as another user when the test is root):
+// nothing can be made beside it, so the content goes into the file itself, its owner kept.
+TEST_F(Quarantine, RestoreWritesInPlaceWhereTheFolderCannotBeWritten) {
+    auto dir = files.mkdir("locked");
+    auto path = files.write("locked/app.conf", "changed since");
+    data.quarantine["app.conf"] = tavro::QuarantineItem{path, {'k', 'e', 'p', 't'}};
+    const bool as_root = geteuid() == 0;
+    if (as_root && chown(path.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "no other user to run as here";
+    ASSERT_EQ(chmod(files.str().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(av_quarantine_restore(data, "app.conf") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read(path), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    if (as_root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+}
+
+TEST_F(Quarantine, RestoreBesideTheFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    auto path = files.write("owned.txt", "v1");
+    ASSERT_TRUE(av_quarantine(data, path, folder));
+    if (chown(path.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "no other user here";
+    ASSERT_TRUE(av_quarantine_restore(data, "owned.txt"));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(read(path), "v1");
 }
 
 TEST_F(Quarantine, DeleteForgetsTheRecordAndRemovesNoFile) {
