@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev libidn2-dev
   nlohmann-json3-dev libsimdjson-dev libbrotli-dev brotli libayatana-appindicator3-dev
+  libxcb1-dev
   # unit tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # end-to-end tests: display, window manager, session bus (never dbus-x11, so GLib

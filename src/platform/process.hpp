@@ -13,6 +13,7 @@ struct ProcessOptions {
     bool no_console = false;      // "without a console window": nothing to do on Linux, kept for the record
     bool empty_stdin = false;     // stdin from /dev/null instead of the shell's own
     bool stderr_with_output = false;  // run_capture: stderr joins the captured output
+    bool new_session = false;         // a session of its own: no terminal, no signal of the shell's group
 };
 
 // The system's error text: "<message> (os error <code>)".

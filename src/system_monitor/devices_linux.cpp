@@ -1,6 +1,8 @@
 // Network interfaces from /sys/class/net and disks from the mount table and /sys/dev/block.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <climits>
@@ -46,6 +48,23 @@ std::string unescape_mount(std::string_view s) {
     return out;
 }
 
+// The sysfs folder of the block device behind a mount: its device numbers, or for a file system
+// that numbers its mounts itself ("0:N": btrfs, and the like over a device) the device its source
+// names. Mounts without a device behind them (tmpfs, proc, overlay, network shares) have none.
+std::optional<std::string> block_device(const std::string& root, const std::string& numbers, const std::string& source) {
+    if (numbers.rfind("0:", 0) != 0) return real_path(root + "/sys/dev/block/" + numbers);
+    if (source.empty() || source.front() != '/') return std::nullopt;
+    struct stat st{};
+    if (stat((root + source).c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+        return real_path(root + "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
+                         std::to_string(minor(st.st_rdev)));
+    // A node that cannot be examined: the kernel's name of the device it is (or links to).
+    std::string name = real_path(root + source).value_or(source);
+    name = name.substr(name.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return real_path(root + "/sys/class/block/" + name);
+}
+
 DiskKind kind_of(const std::string& disk_dir) {
     auto rotational = read_number_file(disk_dir + "/queue/rotational");
     if (rotational && *rotational == 1) return {DiskKind::Type::Hdd, 0};
@@ -86,9 +105,9 @@ bool refresh_network(Network& network) {
     return true;
 }
 
-std::vector<Disk> list_disks() {
+std::vector<Disk> list_disks(const std::string& root) {
     std::vector<Disk> out;
-    auto text = read_text_file("/proc/self/mountinfo");
+    auto text = read_text_file(root + "/proc/self/mountinfo");
     if (!text) return out;
     std::set<std::string> devices;
     for (std::string_view line : split_lines(*text)) {
@@ -96,20 +115,19 @@ std::vector<Disk> list_disks() {
         auto fields = split_ws(line);
         const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
         if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3) continue;
-        const std::string numbers(fields[2]);
-        if (numbers.rfind("0:", 0) == 0) continue;  // no device behind it
-        auto device = real_path("/sys/dev/block/" + numbers);
-        if (!device || !devices.insert(numbers).second) continue;  // not a block device, or listed
+        const std::string source = unescape_mount(dash[2]);
+        auto device = block_device(root, std::string(fields[2]), source);
+        if (!device || !devices.insert(*device).second) continue;  // no block device, or listed
         // A partition's kind and removable flag are its disk's.
         const std::string disk_dir =
             read_text_file(*device + "/partition") ? device->substr(0, device->rfind('/')) : *device;
         Disk d;
-        d.name = lossy_utf8(unescape_mount(dash[2]));
+        d.name = lossy_utf8(source);
         d.mount = lossy_utf8(unescape_mount(fields[4]));
         d.fs = lossy_utf8(unescape_mount(dash[1]));
         d.kind = kind_of(disk_dir);
         d.removable = read_number_file(disk_dir + "/removable").value_or(0) == 1;
-        d.path = unescape_mount(fields[4]);
+        d.path = root + unescape_mount(fields[4]);
         struct statvfs vfs{};
         if (statvfs(d.path.c_str(), &vfs) == 0) {
             d.total = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;

@@ -46,7 +46,26 @@ void gpu_sampler(std::uint64_t total_memory);
 // One cycle's passes: nvidia-smi's GPU list, its process monitor, then the counters.
 void nvidia_pass(const std::string& output, weft::Json& gpus);
 void nvidia_process_pass(const std::string& output, weft::Json& procs);
+// This system's counter pass (gpu_drm_linux.cpp: the DRM driver's figures in sysfs).
 void sample_gpus_and_processes(weft::Json& gpus, weft::Json& procs, std::uint64_t total_memory);
+
+// One adapter the counters found: its engines' percent, its memory in use, and the controller
+// that describes it ("Name", "DriverVersion", "DriverDate", "AdapterRAM", "PNPDeviceID").
+struct GpuAdapter {
+    std::string id;
+    weft::Json engines = weft::Json::object();
+    double dedicated_used = 0, shared_used = 0;
+    weft::Json controller = weft::Json::object();
+};
+// Each adapter into the sample: an NVIDIA entry of the controller's name takes its engines and
+// shared figures, any other adapter is appended (vendor "windows", the counters' kind).
+void add_adapters(const std::vector<GpuAdapter>& adapters, weft::Json& gpus, std::uint64_t total_memory);
+
+// The adapters of the DRM cards under `root` + /sys/class/drm that report their busy percent.
+std::vector<GpuAdapter> drm_adapters(const std::string& root);
+
+// The Windows form: GPU performance counters and video controllers in one PowerShell run.
+void counters_by_powershell(weft::Json& gpus, weft::Json& procs, std::uint64_t total_memory);
 // The counter pass over PowerShell's printed reply.
 void counter_pass(const std::string& output, weft::Json& gpus, weft::Json& procs, std::uint64_t total_memory);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "system_monitor/gate.hpp"
@@ -91,7 +92,7 @@ std::optional<weft::Json> json_value_cloned(const weft::Json* value) {
     return *value;
 }
 
-void sample_gpus_and_processes(weft::Json& gpus, weft::Json& procs, std::uint64_t total_memory) {
+void counters_by_powershell(weft::Json& gpus, weft::Json& procs, std::uint64_t total_memory) {
     counter_pass(run_hidden_capture("powershell", {"-NoProfile", "-NonInteractive", "-Command", kCounterScript}), gpus,
                  procs, total_memory);
 }
@@ -141,19 +142,29 @@ void counter_pass(const std::string& output, weft::Json& gpus, weft::Json& procs
         if (!basic) controllers.push_back(std::move(v));
     }
 
-    std::vector<std::string> active;
-    for (const std::string& luid : adapter_order)
-        if (auto it = adapter_engines.find(luid); it != adapter_engines.end() && !it->second.empty()) active.push_back(luid);
+    // Active adapters, paired with the controllers by position.
+    std::vector<GpuAdapter> adapters;
+    for (const std::string& luid : adapter_order) {
+        auto engines = adapter_engines.find(luid);
+        if (engines == adapter_engines.end() || engines->second.empty()) continue;
+        const std::size_t i = adapters.size();
+        GpuAdapter a;
+        a.id = luid;
+        a.engines = engines->second;
+        if (auto memory = adapter_memory.find(luid); memory != adapter_memory.end())
+            std::tie(a.dedicated_used, a.shared_used) = memory->second;
+        a.controller = json_value_cloned(i < controllers.size() ? &controllers[i] : nullptr).value_or(weft::Json::object());
+        adapters.push_back(std::move(a));
+    }
+    add_adapters(adapters, gpus, total_memory);
+}
 
+void add_adapters(const std::vector<GpuAdapter>& adapters, weft::Json& gpus, std::uint64_t total_memory) {
     const std::uint64_t shared_total = total_memory / 2;
-    for (std::size_t i = 0; i < active.size(); ++i) {
-        const std::string& luid = active[i];
-        const weft::Json controller =
-            json_value_cloned(i < controllers.size() ? &controllers[i] : nullptr).value_or(weft::Json::object());
+    for (const GpuAdapter& a : adapters) {
+        const weft::Json& controller = a.controller;
         const weft::Json name_field = copy_or_null(controller, "Name");
         const std::string name = name_field.is_string() ? name_field.get<std::string>() : "GPU";
-        const auto memory = adapter_memory.contains(luid) ? adapter_memory[luid] : std::pair<double, double>{0, 0};
-        const weft::Json engines = adapter_engines.contains(luid) ? adapter_engines[luid] : weft::Json::object();
 
         const auto named = [&](const weft::Json& g) {
             return g.is_object() && g.contains("name") && g["name"].is_string() && g["name"].get_ref<const std::string&>() == name;
@@ -163,24 +174,24 @@ void counter_pass(const std::string& output, weft::Json& gpus, weft::Json& procs
         });
         if (nvidia) {
             weft::Json& entry = *std::find_if(gpus.begin(), gpus.end(), named);
-            entry["engines"] = engines;
-            entry["shared_used"] = finite_or_null(memory.second);
+            entry["engines"] = a.engines;
+            entry["shared_used"] = finite_or_null(a.shared_used);
             entry["shared_total"] = shared_total;
             continue;
         }
         gpus.push_back({
             {"ded_total", finite_or_null(number_field(controller, "AdapterRAM"))},
-            {"ded_used", finite_or_null(memory.first)},
+            {"ded_used", finite_or_null(a.dedicated_used)},
             {"driver", copy_or_null(controller, "DriverVersion")},
             {"driver_date", copy_or_null(controller, "DriverDate")},
-            {"engines", engines},
-            {"id", luid},
+            {"engines", a.engines},
+            {"id", a.id},
             {"location", copy_or_null(controller, "PNPDeviceID")},
             {"name", name},
             {"shared_total", shared_total},
-            {"shared_used", finite_or_null(memory.second)},
+            {"shared_used", finite_or_null(a.shared_used)},
             {"temp", nullptr},
-            {"util", finite_or_null(busiest(engines))},
+            {"util", finite_or_null(busiest(a.engines))},
             {"vendor", "windows"},
         });
     }

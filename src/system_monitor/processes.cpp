@@ -84,7 +84,16 @@ weft::Result<weft::Json> sysmon_processes(SystemMonitorState& state) {
     return weft::Json{{"processes", std::move(list)}, {"self", static_cast<std::uint32_t>(getpid())}};
 }
 
-weft::Result<weft::Json> sysmon_kill(SystemMonitorState& state, std::uint32_t pid, bool tree) {
+bool end_with_taskkill(const Process& p) {
+    platform::ProcessOptions options;
+    options.discard_output = true;
+    options.no_console = true;
+    options.empty_stdin = true;
+    auto run = platform::run_and_wait({"taskkill.exe", "/PID", std::to_string(p.pid), "/F"}, options);
+    return run && *run == 0;
+}
+
+weft::Result<weft::Json> sysmon_kill(SystemMonitorState& state, std::uint32_t pid, bool tree, const ProcessEnder& end) {
     const auto own = static_cast<std::uint32_t>(getpid());
     auto held = state.lock();
     if (!held) return weft::fail(held.error());
@@ -106,14 +115,10 @@ weft::Result<weft::Json> sysmon_kill(SystemMonitorState& state, std::uint32_t pi
         }
     }
     std::uint64_t ended = 0;
-    platform::ProcessOptions options;
-    options.discard_output = true;
-    options.no_console = true;
-    options.empty_stdin = true;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (!table.contains(*it)) continue;
-        auto run = platform::run_and_wait({"taskkill.exe", "/PID", std::to_string(*it), "/F"}, options);
-        if (run && *run == 0) ++ended;
+        auto found = table.find(*it);
+        if (found == table.end()) continue;
+        if (end(found->second)) ++ended;
     }
     return weft::Json{{"asked", list.size()}, {"ended", ended}};
 }
@@ -130,8 +135,20 @@ std::string priority_script(std::uint32_t pid, const std::string& level) {
     return "(Get-Process -Id " + std::to_string(pid) + ").PriorityClass='" + priority_class(level) + "'; if($?){'ok'}";
 }
 
+int class_nice(const std::string& priority_class) {
+    if (priority_class == "Idle") return 19;
+    if (priority_class == "BelowNormal") return 10;
+    if (priority_class == "AboveNormal") return -5;
+    if (priority_class == "High") return -10;
+    return 0;
+}
+
 weft::Status sysmon_priority(std::uint32_t pid, const std::string& level) {
     if (pid < 5 || pid == static_cast<std::uint32_t>(getpid())) return weft::fail("not allowed");
+    return set_priority(pid, level);
+}
+
+weft::Status priority_by_powershell(std::uint32_t pid, const std::string& level) {
     // Started like a normal program (with a console on Windows), unlike the group's queries.
     platform::ProcessOptions options;
     options.empty_stdin = true;
@@ -139,7 +156,7 @@ weft::Status sysmon_priority(std::uint32_t pid, const std::string& level) {
                                      options);
     if (!run) return weft::fail(std::move(run).error());
     if (lossy_utf8(run->out).find("ok") != std::string::npos) return {};
-    return weft::fail("could not change the priority (more rights needed)");
+    return weft::fail(kPriorityRefused);
 }
 
 void sysmon_processes_arm(weft::Request&& request) {

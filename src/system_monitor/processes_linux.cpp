@@ -169,7 +169,8 @@ void refresh_processes(SystemInfo& info, ProcessDetail detail) {
             Process& p = old->second;
             const auto ticks = fresh.cpu_ticks >= p.cpu_ticks ? fresh.cpu_ticks - p.cpu_ticks : 0;
             fresh.cpu = elapsed > 0 ? static_cast<float>(static_cast<double>(ticks) / hz / elapsed * 100.0) : 0.0f;
-            fresh.exe = std::move(p.exe);
+            // exec keeps the id and changes the name: the old path is then stale.
+            if (p.name == fresh.name) fresh.exe = std::move(p.exe);
             fresh.cmd = std::move(p.cmd);
             fresh.user_id = p.user_id;
             fresh.read_bytes = p.read_bytes;
@@ -191,6 +192,12 @@ void refresh_processes(SystemInfo& info, ProcessDetail detail) {
         table.emplace(pid, std::move(fresh));
     }
     info.processes = std::move(table);
+}
+
+std::optional<std::uint64_t> process_start_ticks(std::uint32_t pid) {
+    Process p;
+    if (!read_stat("/proc/" + std::to_string(pid), p)) return std::nullopt;
+    return p.start_ticks;
 }
 
 std::map<std::uint32_t, std::string> list_users(const std::map<std::uint32_t, Process>& processes) {

@@ -1,6 +1,5 @@
 #include "system_monitor/queries.hpp"
 
-#include "platform/process.hpp"
 #include "system_monitor/arms.hpp"
 #include "system_monitor/gate.hpp"
 #include "system_monitor/text.hpp"
@@ -46,15 +45,22 @@ weft::Json pids_of(const weft::Json& printed) {
     return pids;
 }
 
-weft::Json sysmon_services() {
+weft::Json one_or_array(std::vector<weft::Json> items) {
+    if (items.size() == 1) return std::move(items.front());
+    weft::Json out = weft::Json::array();
+    for (auto& item : items) out.push_back(std::move(item));
+    return out;
+}
+
+weft::Json services_by_powershell() {
     return {{"services", parse_printed_json(run_hidden_capture("powershell", {"-NoProfile", "-Command", kServicesScript}))}};
 }
 
-weft::Json sysmon_startup() {
+weft::Json startup_by_powershell() {
     return {{"startup", parse_printed_json(run_hidden_capture("powershell", {"-NoProfile", "-Command", kStartupScript}))}};
 }
 
-weft::Json sysmon_app_windows() {
+weft::Json app_windows_by_powershell() {
     auto printed = parse_printed_json(
         run_hidden_capture("powershell", {"-NoProfile", "-NonInteractive", "-Command", kWindowsScript}));
     return {{"pids", pids_of(printed)}};
@@ -65,12 +71,14 @@ std::string cmd_start_command_line(const std::string& command) {
     return "cmd /c start \"\" " + command;
 }
 
+weft::Status run_by_cmd(const std::string& command, const CommandLineStarter& start) {
+    return start(cmd_start_command_line(command));
+}
+
 weft::Status sysmon_run(const std::string& cmd) {
     const std::string command(trim_ws(cmd));
     if (command.empty()) return weft::fail("empty");
-    platform::ProcessOptions options;
-    options.no_console = true;
-    return platform::spawn_detached({"cmd", "/c", "start", "", command}, options);
+    return start_command(command);
 }
 
 void sysmon_services_arm(weft::Request&& request) {

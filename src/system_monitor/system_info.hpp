@@ -74,6 +74,9 @@ void refresh_cpu(SystemInfo& info);
 void refresh_memory(SystemInfo& info);
 void refresh_processes(SystemInfo& info, ProcessDetail detail);
 
+// The start of the process now behind `pid`, in ticks since boot; none when no process has it.
+std::optional<std::uint64_t> process_start_ticks(std::uint32_t pid);
+
 // User names by uid, for the given uids that have an account.
 std::map<std::uint32_t, std::string> list_users(const std::map<std::uint32_t, Process>& processes);
 
@@ -103,7 +106,9 @@ struct Disk {
     std::uint64_t total = 0, free = 0;
     bool removable = false;
 };
-std::vector<Disk> list_disks();
+// The mounted file systems with a block device behind them, each device once; `root` is where
+// /proc and /sys are read (a fixture's folder in tests; the mount points lie under it too).
+std::vector<Disk> list_disks(const std::string& root = "");
 // The free space; false (the figure kept) when unreadable.
 bool refresh_disk_free(Disk& disk);
 

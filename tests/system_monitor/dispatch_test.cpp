@@ -72,6 +72,11 @@ TEST(Dispatch, ThePanelsBuildReachesTheBodies) {
     auto app = tavro::test::panel_app("system-monitor");
     app.manage(tavro::test::real_state());
     tavro::test::StandInPath path;  // no outside program is found
+    tavro::test::TempDir empty;     // no system bus, no autostart entries, no display
+    tavro::test::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + empty.str() + "/bus");
+    tavro::test::ScopedEnv config("XDG_CONFIG_HOME", empty.str());
+    tavro::test::ScopedEnv dirs("XDG_CONFIG_DIRS", empty.str());
+    tavro::test::ScopedEnv display("DISPLAY", std::nullopt);
 
     auto snapshot = tavro::test::call("sysmon_snapshot", Json::object(), app).answer;
     ASSERT_EQ(snapshot.rfind("ok:", 0), 0u) << snapshot;
@@ -89,8 +94,8 @@ TEST(Dispatch, ThePanelsBuildReachesTheBodies) {
     EXPECT_EQ(tavro::test::call("sysmon_kill", Json::object(), app).answer,
               "err:invalid args `pid` for command `sysmon_kill`: command sysmon_kill missing required key pid");
     EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", 4}, {"level", "high"}}, app).answer, "err:not allowed");
-    EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", 1234}, {"level", "high"}}, app).answer,
-              "err:No such file or directory (os error 2)");
+    EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", tavro::test::unused_pid()}, {"level", "high"}}, app).answer,
+              "err:could not change the priority (more rights needed)");
     EXPECT_EQ(tavro::test::call("sysmon_services", Json::object(), app).answer, "ok:{\"services\":[]}");
     EXPECT_EQ(tavro::test::call("sysmon_startup", Json::object(), app).answer, "ok:{\"startup\":[]}");
     EXPECT_EQ(tavro::test::call("sysmon_app_windows", Json::object(), app).answer, "ok:{\"pids\":[]}");

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "helpers.hpp"
 #include "system_monitor/gpu.hpp"
 
 namespace sm = tavro::system_monitor;
@@ -123,6 +124,41 @@ TEST(CounterPass, UnreadableRepliesChangeNothing) {
         EXPECT_EQ(gpus, Json::array({{{"name", "kept"}}})) << reply;
         EXPECT_EQ(procs, (Json{{"5", 1}})) << reply;
     }
+}
+
+TEST(DrmPass, CardsWithABusyFigureFromAFixtureSysfs) {
+    tavro::test::TempDir root;
+    const std::string card0 = "sys/devices/pci0000:00/0000:03:00.0";
+    root.write(card0 + "/gpu_busy_percent", "37\n");
+    root.write(card0 + "/mem_info_vram_used", "1073741824\n");
+    root.write(card0 + "/mem_info_vram_total", "8589934592\n");
+    root.write(card0 + "/mem_info_gtt_used", "4096\n");
+    root.write(card0 + "/product_name", "Radeon Test Board \n");
+    root.link(card0 + "/driver", "../../../bus/pci/drivers/amdgpu");
+    root.link("sys/class/drm/card0/device", "../../../devices/pci0000:00/0000:03:00.0");
+    root.write("sys/class/drm/card0-DP-1/status", "connected\n");               // a connector
+    root.write("sys/class/drm/card1/device/vendor", "0x10de\n");                 // no busy figure
+    root.write("sys/class/drm/card10/device/gpu_busy_percent", "250\n");         // nothing else
+    root.write("sys/class/drm/renderD128/device/gpu_busy_percent", "1\n");       // not a card
+
+    Json gpus = Json::array();
+    sm::nvidia_pass("0, NVIDIA RTX, 35, 1024, 8192, 60, 551, bus0, 2, 5\n", gpus);
+    Json procs = {{"5", 1}};
+    sm::add_adapters(sm::drm_adapters(root.str()), gpus, 16000000000);
+    EXPECT_EQ(procs, (Json{{"5", 1}}));
+    ASSERT_EQ(gpus.size(), 3u) << gpus;
+    EXPECT_EQ(gpus[0]["vendor"], "nvidia");
+    EXPECT_EQ(gpus[1], (Json{{"ded_total", 8589934592.0}, {"ded_used", 1073741824.0}, {"driver", "amdgpu"},
+                             {"driver_date", nullptr}, {"engines", {{"3D", 37}}}, {"id", "card0"},
+                             {"location", "0000:03:00.0"}, {"name", "Radeon Test Board"},
+                             {"shared_total", 8000000000u}, {"shared_used", 4096}, {"temp", nullptr}, {"util", 37},
+                             {"vendor", "windows"}}));
+    EXPECT_EQ(gpus[2], (Json{{"ded_total", 0}, {"ded_used", 0}, {"driver", nullptr}, {"driver_date", nullptr},
+                             {"engines", {{"3D", 100}}}, {"id", "card10"}, {"location", nullptr}, {"name", "GPU"},
+                             {"shared_total", 8000000000u}, {"shared_used", 0}, {"temp", nullptr}, {"util", 100},
+                             {"vendor", "windows"}}));
+
+    EXPECT_TRUE(sm::drm_adapters(root.str() + "/missing").empty());
 }
 
 TEST(JsonListField, ListsWhateverTheKeyHolds) {

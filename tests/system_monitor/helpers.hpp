@@ -1,9 +1,14 @@
 // What the system monitor's tests share: stand-ins printing fixture output, a real state.
 #pragma once
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "support/stand_ins.hpp"
 #include "system_monitor/system_monitor_state.hpp"
@@ -20,6 +25,81 @@ inline void add_printing(StandInPath& path, const std::string& name, const std::
 
 // The state as setup makes it, from this machine's /proc and /sys.
 inline std::shared_ptr<SystemMonitorState> real_state() { return make_system_monitor_state(); }
+
+// An environment variable set (or unset, with no value) while this lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/tavro-sysmon-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+    // Writes `text` at `relative`, making the folders on the way.
+    void write(const std::string& relative, const std::string& text) const {
+        const auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // A symbolic link at `relative` pointing at `target` (as written).
+    void link(const std::string& relative, const std::string& target) const {
+        const auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::create_symlink(target, file);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Polls `done` every 10 ms for up to `limit`; false when it never held.
+template <class F>
+bool wait_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// An id no process has now.
+inline std::uint32_t unused_pid() {
+    std::uint32_t pid = 4000000;
+    while (std::filesystem::exists("/proc/" + std::to_string(pid))) ++pid;
+    return pid;
+}
 
 inline void poison(SystemMonitorState& state) {
     auto held = state.lock();

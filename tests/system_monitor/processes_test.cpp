@@ -1,5 +1,7 @@
 // Processes: the table after setup and after a process refresh, ending trees, the priority run.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -148,22 +151,60 @@ TEST(Processes, EntryRules) {
     for (auto [letter, word] : words) EXPECT_EQ(sm::status_word(sm::status_from_letter(letter)), word) << letter;
 }
 
-TEST(Kill, RefusesTheSystemTheShellAndItsParent) {
-    auto state = tavro::test::real_state();
-    tavro::test::StandInPath path;
-    path.add("taskkill.exe");
-    for (std::uint32_t pid : {0u, 4u, static_cast<std::uint32_t>(getpid()), static_cast<std::uint32_t>(getppid())})
-        EXPECT_EQ(sm::sysmon_kill(*state, pid, true).error(), "this process cannot be ended") << pid;
-    EXPECT_TRUE(path.calls().empty());
-
-    // Not running: listed, skipped, not counted.
-    std::uint32_t gone = 4000000;
-    while (std::filesystem::exists("/proc/" + std::to_string(gone))) ++gone;
-    EXPECT_EQ(*sm::sysmon_kill(*state, gone, false), (Json{{"asked", 1}, {"ended", 0}}));
-    EXPECT_TRUE(path.calls().empty());
+// The fields of a /proc stat line after the name.
+std::vector<std::string> stat_fields(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto close = text.rfind(')');
+    std::vector<std::string> out;
+    if (close == std::string::npos) return out;
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string f; rest >> f;) out.push_back(f);
+    return out;
 }
 
-TEST(Kill, EndsATreeDeepestFirstAndCountsTaskkillsThatSucceeded) {
+bool alive(std::uint32_t pid) {
+    auto fields = stat_fields("/proc/" + std::to_string(pid) + "/stat");
+    return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
+}
+
+sm::Process listed(std::uint32_t pid) {
+    sm::Process p;
+    p.pid = pid;
+    p.start_ticks = sm::process_start_ticks(pid).value_or(0);
+    return p;
+}
+
+// Runs `body` in a child process as the user nobody; its exit code (99: the switch failed).
+int as_nobody(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Kill, RefusesTheSystemTheShellAndItsParent) {
+    auto state = tavro::test::real_state();
+    std::vector<std::uint32_t> ended;
+    const auto record = [&](const sm::Process& p) {
+        ended.push_back(p.pid);
+        return true;
+    };
+    for (std::uint32_t pid : {0u, 4u, static_cast<std::uint32_t>(getpid()), static_cast<std::uint32_t>(getppid())})
+        EXPECT_EQ(sm::sysmon_kill(*state, pid, true, record).error(), "this process cannot be ended") << pid;
+    EXPECT_TRUE(ended.empty());
+
+    // Not running: listed, skipped, not counted.
+    EXPECT_EQ(*sm::sysmon_kill(*state, tavro::test::unused_pid(), false, record), (Json{{"asked", 1}, {"ended", 0}}));
+    EXPECT_TRUE(ended.empty());
+}
+
+TEST(Kill, EndsARealTreeDeepestFirstEachOneGone) {
     auto state = tavro::test::real_state();
     // A parent with two children, one of them with a child of its own.
     Started tree({"/bin/sh", "-c", "/bin/sleep 60 & /bin/sh -c '/bin/sleep 60 & wait' & wait"});
@@ -177,53 +218,156 @@ TEST(Kill, EndsATreeDeepestFirstAndCountsTaskkillsThatSucceeded) {
     }));
     const auto kids = children_of(tree.pid());
 
-    tavro::test::StandInPath path;
-    path.add("taskkill.exe", "[ \"$2\" = " + std::to_string(kids[0]) + " ] && exit 1; exit 0");
-    auto answer = sm::sysmon_kill(*state, tree.pid(), true);
+    std::vector<std::uint32_t> order;
+    auto answer = sm::sysmon_kill(*state, tree.pid(), true, [&](const sm::Process& p) {
+        order.push_back(p.pid);
+        return sm::end_process(p);
+    });
     ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, (Json{{"asked", 4}, {"ended", 3}}));
-
-    const auto calls = path.calls();
-    ASSERT_EQ(calls.size(), 4u);
-    const auto argv = [](std::uint32_t pid) {
-        return std::vector<std::string>{"taskkill.exe", "/PID", std::to_string(pid), "/F"};
-    };
-    EXPECT_EQ(calls[0], argv(grandchild));
-    EXPECT_EQ(calls[3], argv(tree.pid()));
-    std::vector<std::vector<std::string>> middle{calls[1], calls[2]};
-    std::sort(middle.begin(), middle.end());
-    std::vector<std::vector<std::string>> expected{argv(kids[0]), argv(kids[1])};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(middle, expected);
-
-    // Without "tree" only the process itself; no taskkill at all counts as not ended.
-    path.clear_log();
-    EXPECT_EQ(*sm::sysmon_kill(*state, tree.pid(), false), (Json{{"asked", 1}, {"ended", 1}}));
-    path.remove("taskkill.exe");
-    EXPECT_EQ(*sm::sysmon_kill(*state, tree.pid(), false), (Json{{"asked", 1}, {"ended", 0}}));
+    EXPECT_EQ(*answer, (Json{{"asked", 4}, {"ended", 4}}));
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order.front(), grandchild);
+    EXPECT_EQ(order.back(), tree.pid());
+    for (std::uint32_t pid : {tree.pid(), kids[0], kids[1], grandchild})
+        EXPECT_TRUE(wait_for([&] { return !alive(pid); })) << pid;
 }
 
-TEST(Priority, RunsTheFixedScriptAndReadsItsOk) {
+TEST(Kill, NoSignalForAnIdTakenOverOrAnotherUsersProcess) {
+    Started sleeper({"/bin/sleep", "60"});
+    ASSERT_TRUE(wait_for([&] { return sm::process_start_ticks(sleeper.pid()).has_value(); }));
+    // The table saw another process under this id (another start): it is left alone.
+    sm::Process other = listed(sleeper.pid());
+    other.start_ticks += 1;
+    EXPECT_FALSE(sm::end_process(other));
+    EXPECT_TRUE(alive(sleeper.pid()));
+
+    // A process of another user: the signal is refused (EPERM), it counts as not ended.
+    if (geteuid() == 0) {
+        const sm::Process mine = listed(sleeper.pid());
+        EXPECT_EQ(as_nobody([&] { return sm::end_process(mine) ? 1 : 0; }), 0);
+        EXPECT_TRUE(alive(sleeper.pid()));
+    } else {
+        EXPECT_FALSE(sm::end_process(listed(1)));
+    }
+
+    EXPECT_TRUE(sm::end_process(listed(sleeper.pid())));
+    EXPECT_TRUE(wait_for([&] { return !alive(sleeper.pid()); }));
+    EXPECT_FALSE(sm::end_process(listed(tavro::test::unused_pid())));
+}
+
+TEST(Kill, TheWindowsFormCountsTaskkillsThatSucceeded) {
+    auto state = tavro::test::real_state();
+    Started tree({"/bin/sh", "-c", "/bin/sleep 60 & /bin/sleep 60 & wait"});
+    ASSERT_TRUE(wait_for([&] { return children_of(tree.pid()).size() == 2; }));
+    const auto kids = children_of(tree.pid());
+
     tavro::test::StandInPath path;
+    path.add("taskkill.exe", "[ \"$2\" = " + std::to_string(kids[0]) + " ] && exit 1; exit 0");
+    auto answer = sm::sysmon_kill(*state, tree.pid(), true, sm::end_with_taskkill);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, (Json{{"asked", 3}, {"ended", 2}}));
+    const auto calls = path.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], (std::vector<std::string>{"taskkill.exe", "/PID", std::to_string(tree.pid()), "/F"}));
+
+    // No taskkill at all counts as not ended.
+    path.remove("taskkill.exe");
+    EXPECT_EQ(*sm::sysmon_kill(*state, tree.pid(), false, sm::end_with_taskkill), (Json{{"asked", 1}, {"ended", 0}}));
+}
+
+TEST(Processes, TheExecutableIsReadAgainAfterExec) {
+    sm::SystemInfo info;
+    Started shell({"/bin/sh", "-c", "sleep 0.7; exec sleep 30"});
+    sm::refresh_processes(info, sm::ProcessDetail::Light);
+    ASSERT_TRUE(info.processes.contains(shell.pid()));
+    EXPECT_EQ(info.processes[shell.pid()].name, "sh");
+    EXPECT_EQ(info.processes[shell.pid()].exe, std::filesystem::canonical("/bin/sh").string());
+    ASSERT_TRUE(wait_for([&] {
+        sm::refresh_processes(info, sm::ProcessDetail::Light);
+        return info.processes.contains(shell.pid()) && info.processes[shell.pid()].name == "sleep";
+    }));
+    EXPECT_EQ(info.processes[shell.pid()].exe, std::filesystem::canonical("/bin/sleep").string());
+}
+
+// A child with two more threads, all waiting; ended with the test.
+class Threaded {
+public:
+    Threaded() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            pthread_t t;
+            for (int i = 0; i < 2; ++i) pthread_create(&t, nullptr, [](void*) -> void* { for (;;) pause(); }, nullptr);
+            for (;;) pause();
+        }
+    }
+    ~Threaded() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::uint32_t pid() const { return static_cast<std::uint32_t>(pid_); }
+    // Each thread's nice value.
+    std::vector<int> nices() const {
+        std::vector<int> out;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task")) {
+            auto fields = stat_fields(task.path() / "stat");
+            if (fields.size() > 16) out.push_back(std::stoi(fields[16]));
+        }
+        return out;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(Priority, EveryThreadGetsTheClassesNiceValue) {
     EXPECT_EQ(sm::sysmon_priority(4, "high").error(), "not allowed");
     EXPECT_EQ(sm::sysmon_priority(static_cast<std::uint32_t>(getpid()), "high").error(), "not allowed");
-    EXPECT_EQ(sm::sysmon_priority(1234, "high").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(sm::sysmon_priority(tavro::test::unused_pid(), "below").error(),
+              "could not change the priority (more rights needed)");
+
+    Threaded child;
+    ASSERT_TRUE(wait_for([&] { return child.nices().size() == 3; }));
+    std::vector<std::pair<const char*, int>> levels = {{"below", 10}, {"low", 19}, {"efficiency", 19}};
+    if (geteuid() == 0)  // raising needs the right to
+        levels.insert(levels.end(), {{"high", -10}, {"above", -5}, {"HIGH", 0}, {"", 0}});
+    for (auto [level, nice] : levels) {
+        EXPECT_TRUE(sm::sysmon_priority(child.pid(), level)) << level;
+        EXPECT_EQ(child.nices(), std::vector<int>(3, nice)) << level;
+    }
+    if (geteuid() != 0) {
+        EXPECT_EQ(sm::sysmon_priority(child.pid(), "high").error(), "could not change the priority (more rights needed)");
+        return;
+    }
+    // Another user's process.
+    EXPECT_EQ(as_nobody([&] {
+                  auto set = sm::sysmon_priority(child.pid(), "low");
+                  return !set && set.error() == "could not change the priority (more rights needed)" ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(child.nices(), std::vector<int>(3, 0));
+}
+
+TEST(Priority, TheWindowsFormRunsTheFixedScriptAndReadsItsOk) {
+    tavro::test::StandInPath path;
+    EXPECT_EQ(sm::priority_by_powershell(1234, "high").error(), "No such file or directory (os error 2)");
 
     tavro::test::add_printing(path, "powershell", "\r\nok\r\n");
-    EXPECT_TRUE(sm::sysmon_priority(static_cast<std::uint32_t>(getppid()), "above"));  // the parent may be changed
-    EXPECT_TRUE(sm::sysmon_priority(1234, "high"));
+    EXPECT_TRUE(sm::priority_by_powershell(1234, "high"));
     const auto calls = path.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-Command",
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-Command",
                                                   "(Get-Process -Id 1234).PriorityClass='High'; if($?){'ok'}"}));
 
     tavro::test::add_printing(path, "powershell", "Access is denied.\r\n", "exit 0");
-    EXPECT_EQ(sm::sysmon_priority(1234, "low").error(), "could not change the priority (more rights needed)");
+    EXPECT_EQ(sm::priority_by_powershell(1234, "low").error(), "could not change the priority (more rights needed)");
 
-    const std::pair<const char*, const char*> classes[] = {
-        {"low", "Idle"},  {"efficiency", "Idle"}, {"below", "BelowNormal"}, {"above", "AboveNormal"},
-        {"high", "High"}, {"HIGH", "Normal"},     {"", "Normal"},           {"normal", "Normal"}};
-    for (auto [level, cls] : classes) EXPECT_EQ(sm::priority_class(level), cls) << level;
+    const std::tuple<const char*, const char*, int> classes[] = {
+        {"low", "Idle", 19},  {"efficiency", "Idle", 19}, {"below", "BelowNormal", 10}, {"above", "AboveNormal", -5},
+        {"high", "High", -10}, {"HIGH", "Normal", 0},     {"", "Normal", 0},            {"normal", "Normal", 0}};
+    for (auto [level, cls, nice] : classes) {
+        EXPECT_EQ(sm::priority_class(level), cls) << level;
+        EXPECT_EQ(sm::class_nice(cls), nice) << level;
+    }
 }
 
 }  // namespace

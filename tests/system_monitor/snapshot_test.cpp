@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sstream>
 #include <string>
 
@@ -136,6 +138,40 @@ TEST(Snapshot, VirtualInterfacesAndDiskKinds) {
     EXPECT_EQ(sm::arch_word("armv7l"), "arm");
     EXPECT_EQ(sm::arch_word("riscv64"), std::nullopt);
     EXPECT_TRUE(sm::finite_or_null(std::numeric_limits<float>::quiet_NaN()).is_null());
+}
+
+TEST(Disks, ABtrfsRootShowsTheDiskItsSourceNames) {
+    tavro::test::TempDir root;
+    root.write("proc/self/mountinfo",
+               "21 1 0:44 / / rw,relatime shared:1 - btrfs /dev/loop0 rw,space_cache=v2,subvol=/\n"
+               "22 21 0:45 /home /home rw - btrfs /dev/loop0 rw,subvol=/home\n"  // the same disk again
+               "23 21 259:2 / /boot rw shared:2 - ext4 /dev/nvme0n1p2 rw\n"
+               "24 21 0:30 / /tmp rw - tmpfs tmpfs rw\n"
+               "25 21 0:50 / /merged rw - overlay overlay rw,lowerdir=/a\n"
+               "26 21 0:51 / /mnt/by\\040id rw - btrfs /dev/disk/by-id/usb-stick rw\n"
+               "27 21 0:52 / /gone rw - btrfs /dev/nothing rw\n");
+    root.write("sys/devices/virtual/block/loop0/queue/rotational", "1\n");
+    root.write("sys/devices/virtual/block/loop0/removable", "0\n");
+    root.link("sys/class/block/loop0", "../../devices/virtual/block/loop0");
+    root.write("sys/devices/pci/nvme0n1/queue/rotational", "0\n");
+    root.write("sys/devices/pci/nvme0n1/removable", "0\n");
+    root.write("sys/devices/pci/nvme0n1/nvme0n1p2/partition", "2\n");
+    root.link("sys/dev/block/259:2", "../../devices/pci/nvme0n1/nvme0n1p2");
+    root.write("sys/devices/usb/sdb/removable", "1\n");
+    root.link("sys/class/block/sdb", "../../devices/usb/sdb");
+    root.write("dev/sdb", "");  // a node the test cannot make: the kernel's name is what counts
+    root.link("dev/disk/by-id/usb-stick", "../../sdb");
+    for (const char* dir : {"home", "boot", "tmp", "merged", "mnt/by id"}) std::filesystem::create_directories(root.path() / dir);
+
+    const auto disks = sm::list_disks(root.str());
+    std::vector<std::tuple<std::string, std::string, std::string, std::string, bool>> seen;
+    for (const auto& d : disks) {
+        seen.emplace_back(d.name, d.mount, d.fs, sm::disk_kind_debug(d.kind), d.removable);
+        EXPECT_GT(d.total, 0u) << d.mount;  // measured at the mount point under the root
+    }
+    EXPECT_EQ(seen, (decltype(seen){{"/dev/loop0", "/", "btrfs", "HDD", false},
+                                    {"/dev/nvme0n1p2", "/boot", "ext4", "SSD", false},
+                                    {"/dev/disk/by-id/usb-stick", "/mnt/by id", "btrfs", "Unknown(-1)", true}}));
 }
 
 TEST(Snapshot, APoisonedStateAnswersBusy) {
