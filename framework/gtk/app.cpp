@@ -1,6 +1,8 @@
 // App handles: states, windows, events, exit; and the headless application for dispatcher tests.
 #include <glib.h>
 
+#include <chrono>
+
 #include "app_impl.hpp"
 #include "main_thread.hpp"
 #include "window_impl.hpp"
@@ -9,6 +11,8 @@ namespace weft {
 
 namespace {
 constexpr const char* headless_text = "no windows in a headless application";
+// How long the end of the loop waits for running work before leaving it to end with the process.
+constexpr auto exit_grace = std::chrono::milliseconds(200);
 }
 
 AppImpl::AppImpl(Context ctx, bool headless_app) : context(std::move(ctx)), headless(headless_app) {}
@@ -54,6 +58,8 @@ std::vector<std::shared_ptr<WindowImpl>> AppImpl::all_windows() const {
     std::lock_guard lock(mu_);
     return windows_;
 }
+
+bool AppImpl::stop_runtime_for_exit() { return runtime.shutdown_within(exit_grace); }
 
 void AppImpl::quit(int code) {
     if (!exit_code) exit_code = code;

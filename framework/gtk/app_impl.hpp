@@ -41,6 +41,11 @@ public:
     std::optional<int> exit_code;
     void quit(int code);
 
+    // After the loop: stops the runtime, waiting briefly for the work in hand. False when some
+    // still runs; the process must then end without running its static destructors, which that
+    // work may still use.
+    bool stop_runtime_for_exit();
+
     App handle() { return App(shared_from_this()); }
 
 private:

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app_impl.hpp"
 #include "asset_scheme.hpp"
@@ -90,8 +91,17 @@ Result<int> Builder::run(Context context) {
     g_main_loop_unref(app->loop);
     app->loop = nullptr;
     g_clear_object(&app->web_context);
+    const bool all_ended = app->stop_runtime_for_exit();
     if (run.error) return fail(*run.error);
-    return app->exit_code.value_or(0);
+    const int code = app->exit_code.value_or(0);
+    if (!all_ended) {
+        // Blocking work still runs (an outside program, a long walk): the process ends now rather
+        // than wait for it, and without destroying what it may still use.
+        std::fputs("weft: work still running at exit ends with the process\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace weft

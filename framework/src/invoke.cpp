@@ -38,6 +38,11 @@ void Resolver::resolve(const Json& value) const {
     if (slot_->sink) slot_->sink(true, to_json_text(value));
 }
 
+void Resolver::resolve_text(std::string json) const {
+    if (!slot_ || slot_->done.exchange(true)) return;
+    if (slot_->sink) slot_->sink(true, std::move(json));
+}
+
 void Resolver::reject(std::string_view text) const {
     if (!slot_ || slot_->done.exchange(true)) return;
     if (slot_->sink) slot_->sink(false, to_json_text(Json(std::string(text))));

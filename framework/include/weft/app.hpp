@@ -73,6 +73,8 @@ public:
     Builder& invoke_handler(InvokeHandler handler);
     // Builds the application and runs the event loop on the calling (main) thread until it ends.
     // Answers the exit code, or the error that kept the application from building or running.
+    // Work still running on the runtime shortly after the loop ends is not waited for: the process
+    // then ends here with the exit code (standard streams flushed), as if main had returned it.
     Result<int> run(Context context);
 
 private:

@@ -1,11 +1,11 @@
 // The arm kit: how a command arm reads its arguments and answers, on the calling thread, in a
-// worker task or through a blocking job.
+// worker task, on its group's serial lane or through a blocking job.
 //
 //   weft::serve(req, weft::key<std::string>("text"), weft::opt<float>("rate"), body);
 //
 // reads the fields in the order written, stops at the first missing or wrong one with the
 // framework's text, then calls body(values...) and answers with what it returns: a Result<T> or
-// Status (Err rejects with its text), a JSON value, or nothing (null).
+// Status (Err rejects with its text), a JSON value, JsonText, or nothing (null).
 #pragma once
 
 #include <memory>
@@ -123,8 +123,20 @@ void run_and_answer(const Request& req, Body& body, Tuple& values);
 
 }  // namespace detail
 
+namespace detail {
+
+template <class V>
+void resolve_value(const Resolver& resolver, V&& v) {
+    if constexpr (std::is_same_v<std::decay_t<V>, JsonText>)
+        resolver.resolve_text(std::move(v.text));
+    else
+        resolver.resolve(Json(std::forward<V>(v)));
+}
+
+}  // namespace detail
+
 // Turns a body's outcome into the call's one answer: Status or Result<T> (Err rejects with its
-// text), or a value convertible to JSON.
+// text), a value convertible to JSON, or JsonText (sent as written).
 template <class R>
 void answer_with(const Resolver& resolver, R&& r) {
     using V = std::decay_t<R>;
@@ -135,11 +147,11 @@ void answer_with(const Resolver& resolver, R&& r) {
             resolver.reject(r.error());
     } else if constexpr (requires { r.has_value(); r.error(); *r; }) {
         if (r)
-            resolver.resolve(Json(std::move(*r)));
+            detail::resolve_value(resolver, std::move(*r));
         else
             resolver.reject(r.error());
     } else {
-        resolver.resolve(Json(std::forward<R>(r)));
+        detail::resolve_value(resolver, std::forward<R>(r));
     }
 }
 
@@ -198,9 +210,25 @@ void spawn_or(Request&& request, std::string_view refused, A... fields_then_body
     if (!taken) req->resolver.reject(refused);
 }
 
+inline constexpr std::string_view runtime_down_text = "command was not answered: the runtime is shut down";
+
 template <class... A>
 void spawn(Request&& request, A... fields_then_body) {
-    spawn_or(std::move(request), "command was not answered: the runtime is shut down", std::move(fields_then_body)...);
+    spawn_or(std::move(request), runtime_down_text, std::move(fields_then_body)...);
+}
+
+// Lane arm, for a body that may take long (walks a tree, reads or writes large files, waits for an
+// outside program): moves the request onto the group's serial lane `lane`, off the event-loop
+// thread, where it reads the fields, runs the body and answers exactly as `serve` does. The
+// commands of one lane run one at a time in the order they arrived.
+template <class... A>
+void serve_on_lane(Request&& request, std::string_view lane, A... fields_then_body) {
+    auto req = std::make_shared<Request>(std::move(request));
+    Runtime& runtime = req->app.runtime();
+    const bool taken = runtime.spawn_on_lane(lane, [req, all = std::make_tuple(std::move(fields_then_body)...)]() mutable {
+        std::apply([&](auto&... a) { serve(*req, a...); }, all);
+    });
+    if (!taken) req->resolver.reject(runtime_down_text);
 }
 
 // A blocking job for an arm that already runs in a task: `job()` runs on the blocking pool, then

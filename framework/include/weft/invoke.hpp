@@ -21,6 +21,11 @@ namespace weft {
 using Json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
+// An answer already written as JSON text (one valid JSON value), sent as it stands.
+struct JsonText {
+    std::string text;
+};
+
 // Delivers the one answer of a call. Copies share one slot: the first answer wins, later ones are
 // ignored. Thread-safe; an answer given off the main thread is handed to the main thread.
 // A resolver dropped without an answer rejects with "command was not answered".
@@ -33,6 +38,7 @@ public:
     explicit Resolver(Sink sink);
 
     void resolve(const Json& value) const;
+    void resolve_text(std::string json) const;  // `json` is one valid JSON value, sent as written
     void reject(std::string_view text) const;  // rejects with the text as a JSON string
     bool answered() const;
 

@@ -1,9 +1,12 @@
-// The asynchronous runtime: worker threads for spawned tasks and a pool for blocking work.
+// The asynchronous runtime: worker threads for spawned tasks, a pool for blocking work, and named
+// serial lanes for long command bodies.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace weft {
 
@@ -38,8 +41,18 @@ public:
         });
     }
 
-    // Stops accepting work and joins the threads.
+    // Runs `job` on the serial lane named `lane`, off the event-loop thread: the jobs of one lane run
+    // one at a time in the order they were handed in (on the blocking pool, so a long job holds no
+    // worker); different lanes run side by side. False when the runtime takes no more work.
+    bool spawn_on_lane(std::string_view lane, std::function<void()> job);
+
+    // Stops accepting work and joins the threads (queued work still runs first).
     void shutdown();
+
+    // Stops accepting work and waits at most `grace` for the threads to end. True when they all
+    // ended; false when some job still runs: its thread is left running on its own (it keeps what
+    // it uses alive) and queued work that has not started never runs.
+    bool shutdown_within(std::chrono::milliseconds grace);
 
 private:
     bool spawn_blocking_erased(std::function<void()> job);
