@@ -126,6 +126,26 @@ TEST(CounterPass, UnreadableRepliesChangeNothing) {
     }
 }
 
+TEST(CounterPass, TheWindowsFormRunsTheFixedScript) {
+    tavro::test::StandInPath path;
+    tavro::test::add_printing(path, "powershell",
+                              R"({"e":[{"Name":"pid_321_luid_0x1_0x2_phys_0_engtype_3D","UtilizationPercentage":12}],)"
+                              R"("m":[],"v":[{"Name":"RTX A"}]})");
+    Json gpus = Json::array();
+    Json procs = Json::object();
+    sm::counters_by_powershell(gpus, procs, 0);
+    EXPECT_EQ(procs, (Json{{"321", 12}}));
+    ASSERT_EQ(gpus.size(), 1u);
+    EXPECT_EQ(gpus[0]["name"], "RTX A");
+    const auto calls = path.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(calls[0].begin(), calls[0].begin() + 4),
+              (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-Command"}));
+    EXPECT_EQ(calls[0][4].size(), 595u);  // the fixed counter script
+    EXPECT_EQ(calls[0][4].rfind("$ErrorActionPreference='SilentlyContinue';", 0), 0u);
+}
+
 TEST(DrmPass, CardsWithABusyFigureFromAFixtureSysfs) {
     tavro::test::TempDir root;
     const std::string card0 = "sys/devices/pci0000:00/0000:03:00.0";

@@ -32,14 +32,14 @@ TEST(GpuSlot, OneSamplerPublishesCyclesUntilTheSlotBreaks) {
     path.add("nvidia-smi", wait + "\ncase \"$1\" in pmon) " +
                                fixture("pmon.out", "# gpu pid type sm\n    0  321  C  44\n") + ";; *) " +
                                fixture("query.out", "0, RTX A, 35, 1024, 8192, 60, 551, bus0, 2, 5\n") + ";; esac");
-    path.add("powershell", fixture("cim.out", R"({"e":[{"Name":"pid_321_luid_0x1_0x2_phys_0_engtype_3D",)"
-                                              R"("UtilizationPercentage":12}],"m":[],"v":[{"Name":"RTX A"}]})"));
+    path.add("powershell");  // the Windows counter pass's program: not run here
 
     // Two first calls at once: one sampler, both answer the slot's first value.
-    auto first = std::async(std::launch::async, [&] { return tavro::test::call("sysmon_gpus", Json::object(), app); });
-    auto second = std::async(std::launch::async, [&] { return tavro::test::call("sysmon_gpus", Json::object(), app); });
-    EXPECT_EQ(first.get().answer, "ok:{\"gpus\":[],\"procs\":{}}");
-    EXPECT_EQ(second.get().answer, "ok:{\"gpus\":[],\"procs\":{}}");
+    const auto answer = [&] { return tavro::test::call("sysmon_gpus", Json::object(), app).box->wait(); };
+    auto first = std::async(std::launch::async, answer);
+    auto second = std::async(std::launch::async, answer);
+    EXPECT_EQ(first.get(), "ok:{\"gpus\":[],\"procs\":{}}");
+    EXPECT_EQ(second.get(), "ok:{\"gpus\":[],\"procs\":{}}");
     EXPECT_EQ(sm::gpu_samplers_started(), 1u);
     EXPECT_TRUE(sm::gpu_snapshot_filled());
 
@@ -47,30 +47,28 @@ TEST(GpuSlot, OneSamplerPublishesCyclesUntilTheSlotBreaks) {
     Json sample;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
-        sample = Json::parse(tavro::test::call("sysmon_gpus", Json::object(), app).answer.substr(3));
+        sample = Json::parse(answer().substr(3));
         if (sample.contains("t")) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(sample.contains("t")) << sample;
     EXPECT_NEAR(sample["t"].get<double>(), static_cast<double>(time(nullptr)), 30);
-    EXPECT_EQ(sample["procs"], (Json{{"321", 12}}));  // the counters overwrite nvidia-smi's 44
-    ASSERT_EQ(sample["gpus"].size(), 1u);
+    EXPECT_EQ(sample["procs"], (Json{{"321", 44}}));
+    ASSERT_GE(sample["gpus"].size(), 1u);
     EXPECT_EQ(sample["gpus"][0]["id"], "nv0");
-    EXPECT_EQ(sample["gpus"][0]["engines"], (Json{{"3D", 12}}));
-    EXPECT_EQ(sample["gpus"][0]["shared_total"], 0);
+    EXPECT_EQ(sample["gpus"][0]["engines"], (Json{{"3D", 35}, {"VideoDecode", 5}, {"VideoEncode", 2}}));
+    for (std::size_t i = 1; i < sample["gpus"].size(); ++i)  // this machine's DRM cards, if any
+        EXPECT_EQ(sample["gpus"][i]["vendor"], "windows") << sample["gpus"][i];
 
-    const auto calls = path.wait_calls(3);
-    ASSERT_GE(calls.size(), 3u);
+    const auto calls = path.wait_calls(2);
+    ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{"nvidia-smi",
                                                   "--query-gpu=index,name,utilization.gpu,memory.used,memory.total,"
                                                   "temperature.gpu,driver_version,pci.bus_id,utilization.encoder,"
                                                   "utilization.decoder",
                                                   "--format=csv,noheader,nounits"}));
     EXPECT_EQ(calls[1], (std::vector<std::string>{"nvidia-smi", "pmon", "-c", "1", "-s", "u"}));
-    ASSERT_EQ(calls[2].size(), 5u);
-    EXPECT_EQ(calls[2][3], "-Command");
-    EXPECT_EQ(calls[2][4].size(), 595u);  // the fixed counter script
-    EXPECT_EQ(calls[2][4].rfind("$ErrorActionPreference='SilentlyContinue';", 0), 0u);
+    for (const auto& call : calls) EXPECT_NE(call[0], "powershell");  // the counters come from sysfs
     EXPECT_EQ(sm::gpu_samplers_started(), 1u);
 
     // A broken slot answers the list alone from then on.
@@ -79,7 +77,7 @@ TEST(GpuSlot, OneSamplerPublishesCyclesUntilTheSlotBreaks) {
         ASSERT_TRUE(held);
         (*held).poison();
     }
-    EXPECT_EQ(tavro::test::call("sysmon_gpus", Json::object(), app).answer, "ok:{\"gpus\":[]}");
+    EXPECT_EQ(answer(), "ok:{\"gpus\":[]}");
 }
 
 }  // namespace
