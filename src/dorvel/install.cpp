@@ -1,22 +1,17 @@
-// Running a received catalog installer: silently through cmd, waited for on the blocking pool.
-#include <unistd.h>
+// tavro_dorvel_install: the received catalog installer checked, then run and waited for on the
+// blocking pool. The Windows command line is kept here; this system's run is in install_linux.cpp.
+#include "dorvel/install.hpp"
 
 #include "dorvel/arms.hpp"
-#include "dorvel/install.hpp"
 #include "dorvel/transfer.hpp"
-#include "platform/process.hpp"
 
 namespace tavro::dorvel {
-
-namespace {
 
 std::string ascii_lower(std::string text) {
     for (auto& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
-
-}  // namespace
 
 std::vector<std::string> installer_command(const std::string& path) {
     std::vector<std::string> argv{"cmd", "/C", "start", "", "/wait"};
@@ -26,15 +21,6 @@ std::vector<std::string> installer_command(const std::string& path) {
         argv.insert(argv.end(), {path, "/S"});
     }
     return argv;
-}
-
-weft::Result<weft::Json> run_installer(const std::filesystem::path& path) {
-    platform::ProcessOptions options;
-    options.no_console = true;
-    auto code = platform::run_and_wait(installer_command(path.string()), options);
-    if (!code) return weft::fail(std::move(code).error());  // the file stays for another try
-    ::unlink(path.c_str());
-    return weft::Json{{"exit", *code}};
 }
 
 void tavro_dorvel_install_arm(weft::Request&& request) {
@@ -56,12 +42,14 @@ void tavro_dorvel_install_arm(weft::Request&& request) {
                         resolver.reject("no download in progress");
                         return {};
                     }
-                    const auto path = *taken.path;
-                    if (check_received(path, taken.total, taken.received) != Completeness::complete) {
-                        ::unlink(path.c_str());
+                    if (check_received(taken) != Completeness::complete) {
+                        remove_received(taken);
                         resolver.reject("incomplete download");
                         return {};
                     }
+                    // No writer may stay open on a file that is to run.
+                    taken.file->close_writer();
+                    const auto path = *taken.path;
                     weft::run_blocking<weft::Result<weft::Json>>(
                         app.runtime(), [path] { return run_installer(path); },
                         [resolver](std::optional<weft::Result<weft::Json>> result) {

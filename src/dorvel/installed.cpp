@@ -1,4 +1,6 @@
-// tavro_dorvel_installed: the uninstall entries of the maker's programs.
+// tavro_dorvel_installed: the maker's installed programs. The Windows form (the uninstall keys
+// through PowerShell) is kept here as its command line and parser; this system's source is in
+// installed_linux.cpp.
 #include "dorvel/installed.hpp"
 
 #include <glib.h>
@@ -7,7 +9,6 @@
 #include <tavro/product.hpp>
 
 #include "dorvel/arms.hpp"
-#include "platform/process.hpp"
 
 namespace tavro::dorvel {
 
@@ -79,15 +80,9 @@ weft::Json parse_installed_apps(const std::string& output) {
     return out;
 }
 
-weft::Json list_installed_apps() {
-    platform::ProcessOptions options;
-    options.no_console = true;
-    options.empty_stdin = true;
-    auto ran = platform::run_capture(
-        {"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", installed_apps_script()},
-        options);
-    if (!ran) return weft::Json::array();
-    return parse_installed_apps(ran->out);
+std::vector<std::string> installed_apps_command() {
+    return {"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+            installed_apps_script()};
 }
 
 void tavro_dorvel_installed_arm(weft::Request&& request) {

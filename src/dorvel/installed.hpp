@@ -1,7 +1,10 @@
-// The maker's installed desktop programs, read from the uninstall keys through PowerShell.
+// The maker's installed desktop programs: on Windows the uninstall keys read through PowerShell, on
+// Linux the package database.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <weft/invoke.hpp>
 
@@ -17,7 +20,16 @@ weft::Json parse_installed_apps(const std::string& output);
 // An empty `location` taken from the icon reference's folder.
 weft::Json fill_app_location(weft::Json entry);
 
-// Runs the query; an empty array when PowerShell cannot run or prints nothing usable.
+// The PowerShell command line of the query.
+std::vector<std::string> installed_apps_command();
+
+// Packages installed under `root` (the system's "/") whose maintainer or package name names the
+// maker in either script, read from dpkg's status file: "key" the package, "name" its desktop
+// entry's Name (else the description's first line), "version" its version, "location" the folder
+// of its desktop entry's program, "icon" the entry's Icon. An empty array when nothing is there.
+weft::Json installed_packages(const std::filesystem::path& root);
+
+// This system's list (never an error).
 weft::Json list_installed_apps();
 
 }  // namespace tavro::dorvel

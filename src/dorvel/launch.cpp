@@ -2,7 +2,10 @@
 #include "dorvel/launch.hpp"
 
 #include <glib.h>
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <tavro/product.hpp>
@@ -52,17 +55,37 @@ bool in_transfer_folder(const fs::path& path) {
 
 }  // namespace
 
-weft::Result<std::vector<fs::path>> list_catalog_dir(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return weft::fail(platform::os_error_text(ec.value()));
+std::vector<fs::path> list_catalog_dir(const fs::path& folder, const Listing& next) {
     std::vector<fs::path> out;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const auto name = unicode_lower(it->path().filename().string());
-        if (name.ends_with(".exe") && !name.starts_with("unins")) out.push_back(it->path());
+    while (auto entry = next()) {
+        if (!*entry) continue;  // an entry that cannot be read is skipped
+        const auto name = unicode_lower(**entry);
+        if (name.ends_with(".exe") && !name.starts_with("unins")) out.push_back(folder / **entry);
     }
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+weft::Result<std::vector<fs::path>> list_catalog_dir(const fs::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return weft::fail(platform::os_error_text(errno));
+    // A failed read is one unreadable entry; a stream that keeps failing ends the listing.
+    int failures_in_a_row = 0;
+    auto out = list_catalog_dir(folder, [&]() -> std::optional<weft::Result<std::string>> {
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                if (errno == 0 || ++failures_in_a_row > 8) return std::nullopt;
+                return weft::fail(platform::os_error_text(errno));
+            }
+            failures_in_a_row = 0;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            return std::string(name);
+        }
+    });
+    ::closedir(dir);
     return out;
 }
 
@@ -77,7 +100,10 @@ weft::Status launch_installed(std::string path) {
     auto programs = list_catalog_dir(path);
     if (!programs) return weft::fail(std::move(programs).error());
     if (programs->empty()) return weft::fail("no program in this folder");
-    return platform::open_with_system(programs->front().string());
+    // The chosen program may itself be a link into a download folder.
+    const auto& program = programs->front();
+    if (in_transfer_folder(program)) return weft::fail("not installed");
+    return platform::open_with_system(program.string());
 }
 
 void tavro_dorvel_launch_arm(weft::Request&& req) {

@@ -1,19 +1,34 @@
-// The slot's file operations. Only the path survives between chunks; every chunk opens the file
-// for appending and closes it again.
+// The slot's file operations. The file a begin made stays open in the slot: chunks write through
+// that descriptor, and every later step first checks that the path still names that very file.
 #include "dorvel/transfer.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "base/base64.hpp"
 #include "platform/process.hpp"
 
+namespace tavro {
+
+ReceivedFile::~ReceivedFile() { close_writer(); }
+
+void ReceivedFile::close_writer() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace tavro
+
 namespace tavro::dorvel {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 weft::Unexpected<std::string> os_failure(int code) { return weft::fail(platform::os_error_text(code)); }
 
@@ -31,19 +46,48 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-}  // namespace
-
-std::filesystem::path transfer_folder(std::string_view name) {
-    std::error_code ec;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    return temp / name;
+std::optional<fs::path> env_path(const char* name, bool absolute_only) {
+    const char* v = std::getenv(name);
+    if (!v || !*v || (absolute_only && v[0] != '/')) return std::nullopt;
+    return fs::path(v);
 }
 
-weft::Result<std::filesystem::path> private_folder(std::string_view name) {
+// The user's cache folder: XDG_CACHE_HOME when absolute, else the home's .cache.
+std::optional<fs::path> cache_folder() {
+    if (auto cache = env_path("XDG_CACHE_HOME", true)) return cache;
+    if (auto home = env_path("HOME", true)) return *home / ".cache";
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return fs::path(pw->pw_dir) / ".cache";
+    return std::nullopt;
+}
+
+// The path names the file the slot holds (not a link, not another file of the same name).
+// Otherwise errno's word for it: ENOENT for a missing or other file, ELOOP for a link.
+int path_names(const fs::path& path, const ReceivedFile& file, struct stat* out = nullptr) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (st.st_dev != file.dev || st.st_ino != file.ino) return ENOENT;
+    if (out) *out = st;
+    return 0;
+}
+
+}  // namespace
+
+fs::path transfer_base_folder() {
+    if (auto tmp = env_path("TMPDIR", false)) return *tmp;
+    if (auto run = env_path("XDG_RUNTIME_DIR", false)) return *run;
+    if (auto cache = cache_folder()) return *cache;
+    // No folder of the user's own at all.
+    return "/tmp";
+}
+
+fs::path transfer_folder(std::string_view name) { return transfer_base_folder() / name; }
+
+weft::Result<fs::path> private_folder(std::string_view name) {
     const auto dir = transfer_folder(name);
     std::error_code ec;
-    std::filesystem::create_directories(dir.parent_path(), ec);
+    fs::create_directories(dir.parent_path(), ec);
     if (ec) return os_failure(ec.value());
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return os_failure(errno);
 
@@ -72,13 +116,18 @@ weft::Result<std::string> begin_transfer(DownloadSlot& slot, std::string_view fo
 
     const auto path = *dir / *name;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return os_failure(errno);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return os_failure(errno);
-    ::close(fd);
+    auto file = std::make_shared<ReceivedFile>();
+    file->fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file->fd < 0) return os_failure(errno);
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0) return os_failure(errno);
+    file->dev = st.st_dev;
+    file->ino = st.st_ino;
 
     auto held = slot.lock();
     if (!held) return weft::fail(held.error());  // the empty file stays
     (*held)->path = path;  // a previous file is forgotten, not deleted
+    (*held)->file = std::move(file);
     (*held)->total = total.value_or(0);
     (*held)->received = 0;
     return path.string();
@@ -91,35 +140,45 @@ weft::Result<Received> append_chunk(DownloadSlot& slot, std::string_view data) {
     auto held = slot.lock();
     if (!held) return weft::fail(held.error());
     auto& d = **held;
-    if (!d.path) return weft::fail("no download in progress");
+    if (!d.path || !d.file) return weft::fail("no download in progress");
+    auto& file = *d.file;
 
-    // Never created again here, and never through a link.
-    const int fd = ::open(d.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return os_failure(errno);
-    const bool written = write_all(fd, bytes->data(), bytes->size());
-    const int error = errno;
-    ::close(fd);
-    if (!written) return os_failure(error);
+    // A file that vanished is not made again, and nothing is written for a file put in its place.
+    if (int error = path_names(*d.path, file); error != 0) return os_failure(error);
+    if (file.fd < 0) {
+        // The writer was closed to let the file run (an update that may be tried again).
+        file.fd = ::open(d.path->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (file.fd < 0) return os_failure(errno);
+        struct stat st {};
+        if (::fstat(file.fd, &st) != 0 || st.st_dev != file.dev || st.st_ino != file.ino) {
+            file.close_writer();
+            return os_failure(ENOENT);
+        }
+    }
+    if (!write_all(file.fd, bytes->data(), bytes->size())) return os_failure(errno);
     d.received += bytes->size();
     return Received{d.received, d.total};
+}
+
+void remove_received(const Download& d) {
+    if (d.path && d.file && path_names(*d.path, *d.file) == 0) ::unlink(d.path->c_str());
 }
 
 weft::Status cancel_transfer(DownloadSlot& slot) {
     auto held = slot.lock();
     if (!held) return weft::fail(held.error());
     auto& d = **held;
-    if (d.path) ::unlink(d.path->c_str());  // already gone is fine
-    d.path.reset();
-    d.total = 0;
-    d.received = 0;
+    remove_received(d);  // already gone, or another's file now: left alone
+    d = Download{};
     return {};
 }
 
-Completeness check_received(const std::filesystem::path& path, std::uint64_t total, std::uint64_t received) {
+Completeness check_received(const Download& d) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0 || static_cast<std::uint64_t>(st.st_size) != received)
+    if (!d.path || !d.file || path_names(*d.path, *d.file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
+        static_cast<std::uint64_t>(st.st_size) != d.received)
         return Completeness::incomplete;
-    if (total != 0 && total != received) return Completeness::size_mismatch;
+    if (d.total != 0 && d.total != d.received) return Completeness::size_mismatch;
     return Completeness::complete;
 }
 

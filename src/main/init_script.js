@@ -256,6 +256,7 @@
         var decodeComponent = decodeURIComponent;
         var round = Math.round;
         var abs = Math.abs;
+        var min = Math.min;
         // An https address on the maker's domain or a subdomain, with nothing between host and path.
         var MAKER_ADDRESS = new RegExp("^https://([a-z0-9-]+\\.)*" + MAKER_DOMAIN.replace(/\./g, "\\.") + "/", "i");
         var jobs = Object.create(null); // running install jobs by key
@@ -302,18 +303,12 @@
           return segment === "" ? String(key) + ".exe" : decodeComponent(segment);
         }
 
-        // Joins the pieces and encodes them as standard base64: natively where the engine can
-        // (about twenty times faster), else through text made in slices.
-        function encode(pieces, size) {
-          var all = new U8(size);
-          var at = 0;
-          for (var i = 0; i < pieces.length; i++) {
-            all.set(pieces[i], at);
-            at += pieces[i].length;
-          }
-          if (toBase64) return toBase64.call(all);
+        // Standard base64 of the bytes: the engine's own encoder where it has one (about twenty
+        // times faster), else through text made in slices.
+        function encode(bytes) {
+          if (toBase64) return toBase64.call(bytes);
           var text = [];
-          for (var o = 0; o < size; o += SLICE_BYTES) text.push(fromCharCode.apply(null, all.subarray(o, o + SLICE_BYTES)));
+          for (var o = 0; o < bytes.length; o += SLICE_BYTES) text.push(fromCharCode.apply(null, bytes.subarray(o, o + SLICE_BYTES)));
           return btoac.call(W, text.join(""));
         }
 
@@ -340,13 +335,22 @@
           );
         }
 
+        // Stops the job's download: the fetch aborted and its reader cancelled, so nothing more is
+        // received once a job has ended or was cancelled.
+        function stop(job) {
+          try {
+            if (job.abort) job.abort.abort();
+          } catch (e) {}
+          try {
+            if (job.reader) quiet(job.reader.cancel());
+          } catch (e) {}
+        }
+
         function cancel(d) {
           var job = jobs[String(d.key)];
           if (!job) return;
           job.cancelled = true;
-          try {
-            if (job.abort) job.abort.abort();
-          } catch (e) {}
+          stop(job);
         }
 
         function drop(id, job) {
@@ -357,27 +361,30 @@
           var key = d.key;
           var name = fileNameOf(url, key);
           reply({ op: "state", key: key, state: "downloading" });
-          var init = { credentials: "include" };
+          // An installer has no business in the HTTP cache (and writing it there halves the rate).
+          var init = { credentials: "include", cache: "no-store" };
           if (job.abort) init.signal = job.abort.signal;
           var resp = await fetchc.call(W, url, init);
+          // Progress is timed from the response's arrival.
+          var last = now();
+          if (resp.body) job.reader = resp.body.getReader();
           if (!resp.ok || !resp.body) throw new Error("download " + resp.status);
           var size = count(d.size);
           var total = count(resp.headers.get("Content-Length")) || size;
           await call("tavro_dorvel_begin", { filename: name, total: total || null });
 
-          var reader = resp.body.getReader();
+          var reader = job.reader;
           var received = 0;
-          var pieces = [];
+          // One chunk's content: pieces are copied in as they come, and a full buffer is sent, so
+          // no more than 2 MiB waits in the page however large the engine's pieces are.
+          var buffer = new U8(CHUNK_BYTES);
           var buffered = 0;
-          var last = now();
           var lastReceived = 0;
           for (;;) {
             var r = await reader.read();
             if (job.cancelled) throw new Error("cancelled");
             if (r.done) break;
             var piece = r.value;
-            pieces.push(piece);
-            buffered += piece.length;
             received += piece.length;
             var t = now();
             if (t - last >= PROGRESS_MS) {
@@ -386,18 +393,27 @@
               last = t;
               lastReceived = received;
             }
-            if (buffered >= CHUNK_BYTES) {
-              var data = encode(pieces, buffered);
-              pieces = [];
-              buffered = 0;
-              await call("tavro_dorvel_chunk", { data: data });
+            for (var at = 0; at < piece.length; ) {
+              var n = min(piece.length - at, CHUNK_BYTES - buffered);
+              buffer.set(at === 0 && n === piece.length ? piece : piece.subarray(at, at + n), buffered);
+              buffered += n;
+              at += n;
+              if (buffered === CHUNK_BYTES) {
+                var data = encode(buffer);
+                buffered = 0;
+                await call("tavro_dorvel_chunk", { data: data });
+                if (job.cancelled) throw new Error("cancelled");
+              }
             }
           }
-          if (buffered > 0) await call("tavro_dorvel_chunk", { data: encode(pieces, buffered) });
+          if (buffered > 0) await call("tavro_dorvel_chunk", { data: encode(buffer.subarray(0, buffered)) });
+          // A cancel that came while the last chunk was being answered.
+          if (job.cancelled) throw new Error("cancelled");
           reply({ op: "progress", key: key, received: received, total: total || received, rate: 0 });
           reply({ op: "state", key: key, state: "verifying" });
           if (size && abs(received - size) > SIZE_SLACK) throw new Error("size differs from the catalogue");
 
+          if (job.cancelled) throw new Error("cancelled");
           reply({ op: "state", key: key, state: "installing" });
           var answer = await call("tavro_dorvel_install", { kind: d.kind === undefined ? null : d.kind });
           drop(id, job);
@@ -421,13 +437,14 @@
             return;
           }
           var id = String(key);
-          var job = { cancelled: false, abort: null };
+          var job = { cancelled: false, abort: null, reader: null };
           try {
             job.abort = new Abortc();
           } catch (e) {}
           jobs[id] = job;
           download(job, id, d, url).then(noop, function (e) {
-            // The partial file goes and the slot is emptied, whatever failed.
+            // The download stops, the partial file goes and the slot is emptied, whatever failed.
+            stop(job);
             drop(id, job);
             quiet(call("tavro_dorvel_cancel"));
             reply({ op: "state", key: key, state: job.cancelled ? "cancelled" : "failed", reason: reasonOf(e) });

@@ -1,10 +1,9 @@
+// The "reg" form of the installer language: its command line and the reading of its output.
 #include "main/installer_language.hpp"
 
 #include <glib.h>
 
 #include <tavro/product.hpp>
-
-#include "platform/process.hpp"
 
 namespace tavro {
 
@@ -51,27 +50,35 @@ std::string last_word(const std::string& out) {
 
 }  // namespace
 
-std::string installer_language(std::string_view product, const std::vector<std::string>& candidates) {
-    for (const auto& candidate : candidates) {
-        const std::string key = "HKCU\\Software\\" + candidate + "\\" + std::string(product);
-        auto run = platform::run_capture({"reg", "query", key, "/v", "Installer Language"},
-                                         {.discard_output = false, .no_console = true});
-        if (!run) continue;
-        auto number = parse_u32_decimal(last_word(run->out));
-        if (!number) continue;
-        return language_code(*number);
-    }
-    return "";
+std::vector<std::string> reg_query_command(std::string_view product, std::string_view candidate) {
+    return {"reg", "query", "HKCU\\Software\\" + std::string(candidate) + "\\" + std::string(product), "/v",
+            "Installer Language"};
 }
 
-std::string installer_language() {
+std::optional<std::string> language_from_reg_output(const std::string& output) {
+    auto number = parse_u32_decimal(last_word(output));
+    if (!number) return std::nullopt;
+    return language_code(*number);
+}
+
+std::vector<std::string> installer_language_candidates() {
     std::vector<std::string> candidates;
     const std::string_view id = product::identifier;
     if (auto first = id.find('.'); first != std::string_view::npos) {
         const auto rest = id.substr(first + 1);
         candidates.emplace_back(rest.substr(0, rest.find('.')));
     }
-    return installer_language(product::product_name, candidates);
+    return candidates;
+}
+
+std::string installer_language(std::string_view product, const std::vector<std::string>& candidates,
+                               const RegQuery& query) {
+    for (const auto& candidate : candidates) {
+        auto out = query(reg_query_command(product, candidate));
+        if (!out) continue;
+        if (auto lang = language_from_reg_output(*out)) return *lang;
+    }
+    return "";
 }
 
 }  // namespace tavro

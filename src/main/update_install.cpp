@@ -50,10 +50,12 @@ weft::Result<std::string> install_update(UpdateSlot& slot, const std::function<w
         auto held = slot.lock();
         if (!held) return weft::fail(held.error());
         copy = **held;  // the slot keeps all three, so a failed start can be retried
+        // No writer may stay open on a file that is to run; a later chunk opens the same file again.
+        if (copy.file) copy.file->close_writer();
     }
     if (!copy.path) return weft::fail("no download in progress");
     const auto& path = *copy.path;
-    switch (dorvel::check_received(path, copy.total, copy.received)) {
+    switch (dorvel::check_received(copy)) {
         case dorvel::Completeness::incomplete: return weft::fail("incomplete download");
         case dorvel::Completeness::size_mismatch: return weft::fail("size mismatch");
         case dorvel::Completeness::complete: break;

@@ -21,9 +21,8 @@ weft::Result<std::string> absolute(const std::string& path) {
     return out + path;
 }
 
-}  // namespace
-
-weft::Status open_with_system(const std::string& path) {
+// The opener's command line for a path.
+weft::Result<std::vector<std::string>> opener_command(const std::string& path) {
     if (path.find('\0') != std::string::npos) return weft::fail(os_error_text(EINVAL));
     auto abs = absolute(path);
     if (!abs) return weft::fail(std::move(abs).error());
@@ -31,7 +30,21 @@ weft::Status open_with_system(const std::string& path) {
     // local file whatever the name holds.
     std::unique_ptr<char, decltype(&g_free)> uri(g_filename_to_uri(abs->c_str(), nullptr, nullptr), &g_free);
     if (!uri) return weft::fail(os_error_text(EINVAL));
-    return spawn_detached({"xdg-open", uri.get()}, {.no_console = true, .empty_stdin = true});
+    return std::vector<std::string>{"xdg-open", uri.get()};
+}
+
+}  // namespace
+
+weft::Status open_with_system(const std::string& path) {
+    auto argv = opener_command(path);
+    if (!argv) return weft::fail(std::move(argv).error());
+    return spawn_detached(*argv, {.no_console = true, .empty_stdin = true});
+}
+
+weft::Result<int> open_and_wait(const std::string& path) {
+    auto argv = opener_command(path);
+    if (!argv) return weft::fail(std::move(argv).error());
+    return run_and_wait(*argv, {.no_console = true, .empty_stdin = true});
 }
 
 }  // namespace tavro::platform

@@ -14,4 +14,7 @@ namespace tavro::platform {
 // an error, the system's error text. A path holding a NUL byte is refused with EINVAL's text.
 weft::Status open_with_system(const std::string& path);
 
+// The same start, waited for: answers the opener's exit code.
+weft::Result<int> open_and_wait(const std::string& path);
+
 }  // namespace tavro::platform

@@ -4,11 +4,11 @@
 
 #include "dorvel/installed.hpp"
 #include "fixture.hpp"
-#include "support/stand_ins.hpp"
 
 namespace {
 
 using weft::Json;
+namespace fs = std::filesystem;
 
 Json entry(const std::string& location, const std::string& icon) {
     return Json{{"key", "k"}, {"name", "n"}, {"version", "1"}, {"location", location}, {"icon", icon}};
@@ -71,26 +71,57 @@ TEST(InstalledApps, TheQueryNamesTheMakerInBothScripts) {
     EXPECT_TRUE(script.ends_with("ConvertTo-Json -InputObject @($r) -Compress"));
 }
 
-class Installed : public tavro::test::SlotTest {
-protected:
-    tavro::test::StandInPath path_;
-};
-
-TEST_F(Installed, ThroughPowerShell) {
-    path_.add("powershell", "printf '\\357\\273\\277[{\"key\":\"TavroViewer\",\"name\":\"Viewer\",\"version\":\"2.1\","
-                            "\"location\":\"\",\"icon\":\"\\\\\"/opt/Tavro/viewer.exe\\\\\",0\"}]\\r\\n'");
-    EXPECT_EQ(later("tavro_dorvel_installed"),
-              R"(ok:[{"icon":"\"/opt/Tavro/viewer.exe\",0","key":"TavroViewer","location":"/opt/Tavro","name":"Viewer","version":"2.1"}])");
-    const auto calls = path_.calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                                                  "Bypass", "-Command", tavro::dorvel::installed_apps_script()}));
+TEST(InstalledApps, TheWindowsCommandLine) {
+    EXPECT_EQ(tavro::dorvel::installed_apps_command(),
+              (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                        "-Command", tavro::dorvel::installed_apps_script()}));
 }
 
-TEST_F(Installed, WithoutPowerShellTheListIsEmpty) {
-    EXPECT_EQ(later("tavro_dorvel_installed"), "ok:[]");
-    path_.add("powershell", "echo 'not json'; exit 1");
-    EXPECT_EQ(later("tavro_dorvel_installed"), "ok:[]");
+// A package database under a fixture root: dpkg's status file, the packages' file lists and their
+// desktop entries.
+class Packages : public tavro::test::SlotTest {
+protected:
+    void file(const std::string& path, const std::string& text) {
+        fs::create_directories((tmp_ / path).parent_path());
+        tavro::test::write_file(tmp_ / path, text);
+    }
+    static std::string package(const std::string& name, const std::string& maintainer,
+                               const std::string& status = "install ok installed") {
+        return "Package: " + name + "\nStatus: " + status + "\nPriority: optional\nMaintainer: " + maintainer +
+               "\nArchitecture: amd64\nVersion: 2.1-1\nDescription: " + name + " summary\n more text\n .\n end\n\n";
+    }
+};
+
+TEST_F(Packages, TheMakersInstalledPackages) {
+    const std::string fa(tavro::product::maker_name_fa);
+    file("var/lib/dpkg/status",
+         package("tavro-viewer", "Tavro Team <dev@tavro.test>") + package("other-tool", "Someone <a@b.test>") +
+             package("persian", fa + " <fa@tavro.test>") + package("TAVRO-named", "Another Firm <x@y.test>") +
+             package("gone", "Tavro <t@tavro.test>", "deinstall ok config-files") +
+             package("half", "Tavro <t@tavro.test>", "install ok half-installed"));
+    // The viewer: an absolute program path in its desktop entry.
+    file("var/lib/dpkg/info/tavro-viewer.list",
+         "/.\n/opt/Tavro Viewer\n/opt/Tavro Viewer/viewer\n/usr/share/applications/tavro-viewer.desktop\n");
+    file("usr/share/applications/tavro-viewer.desktop",
+         "[Desktop Entry]\nType=Application\nName=Tavro Viewer\nName[fa]=x\nExec=\"/opt/Tavro Viewer/viewer\" %U\n"
+         "Icon=/opt/Tavro Viewer/icon.png\n");
+    // The Persian-named one: a multi-arch list, a bare program name found among its files.
+    file("var/lib/dpkg/info/persian:amd64.list", "/usr/lib/persian/run-me\n/usr/share/applications/p.desktop\n");
+    file("usr/share/applications/p.desktop", "[Desktop Entry]\nName=P\nExec=run-me --flag\nIcon=persian-icon\n");
+    // No list and no desktop entry: the description's first line, the location empty.
+    const Json apps = tavro::dorvel::installed_packages(tmp_);
+    EXPECT_EQ(apps, Json::parse(R"([
+        {"key":"tavro-viewer","name":"Tavro Viewer","version":"2.1-1","location":"/opt/Tavro Viewer",
+         "icon":"/opt/Tavro Viewer/icon.png"},
+        {"key":"persian","name":"P","version":"2.1-1","location":"/usr/lib/persian","icon":"persian-icon"},
+        {"key":"TAVRO-named","name":"TAVRO-named summary","version":"2.1-1","location":"","icon":""}
+    ])")) << apps.dump();
+}
+
+TEST_F(Packages, NoDatabaseIsAnEmptyList) {
+    EXPECT_EQ(tavro::dorvel::installed_packages(tmp_), Json::array());
+    file("var/lib/dpkg/status", "");
+    EXPECT_EQ(tavro::dorvel::installed_packages(tmp_), Json::array());
 }
 
 }  // namespace

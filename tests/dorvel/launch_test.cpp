@@ -2,6 +2,7 @@
 // system's opener (a stand-in xdg-open that records the address it was given).
 #include <tavro/product.hpp>
 
+#include "dorvel/launch.hpp"
 #include "fixture.hpp"
 #include "support/stand_ins.hpp"
 
@@ -76,6 +77,24 @@ TEST_F(Launch, ReceivedInstallersNeverStartFromHere) {
                           apps_ / "via-link" / "setup.exe", catalog_dir() / ".." / "tavro-dorvel"})
         EXPECT_EQ(launch(p.string()), "err:not installed") << p;
     EXPECT_TRUE(path_.calls().empty());
+}
+
+TEST_F(Launch, AFoldersProgramLinkedIntoADownloadFolder) {
+    now("tavro_dorvel_begin", {{"filename", "setup.exe"}});
+    fs::create_symlink(catalog_dir() / "setup.exe", apps_ / "App.exe");
+    EXPECT_EQ(launch(apps_.string()), "err:not installed");
+    EXPECT_TRUE(path_.calls().empty());
+}
+
+TEST(CatalogDir, AnUnreadableEntryIsSkipped) {
+    std::vector<weft::Result<std::string>> entries{std::string("b.exe"), weft::fail("Input/output error (os error 5)"),
+                                                   std::string("A.EXE"), std::string("unins1.exe")};
+    std::size_t at = 0;
+    auto listed = tavro::dorvel::list_catalog_dir("/f", [&]() -> std::optional<weft::Result<std::string>> {
+        if (at == entries.size()) return std::nullopt;
+        return entries[at++];
+    });
+    EXPECT_EQ(listed, (std::vector<fs::path>{"/f/A.EXE", "/f/b.exe"}));
 }
 
 TEST_F(Launch, WithoutTheOpener) {

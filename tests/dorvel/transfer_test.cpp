@@ -132,6 +132,31 @@ TEST_F(Transfer, OnlyAPrivateFolderOfThisUserIsUsed) {
     EXPECT_EQ(mode_of(update_dir()), 0700u);
 }
 
+// The download folders lie in a base folder of the user's own: TMPDIR, else XDG_RUNTIME_DIR, else
+// the user's cache folder; never the shared /tmp that another user could take first.
+TEST_F(Transfer, TheBaseFolderIsTheUsersOwn) {
+    const char* saved[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
+    std::vector<std::optional<std::string>> before;
+    for (auto name : saved) before.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    setenv("XDG_RUNTIME_DIR", (tmp_ / "run").c_str(), 1);
+    EXPECT_EQ(now("tavro_dorvel_begin", {{"filename", "a.exe"}}), "ok:" + quoted(tmp_ / "tavro-dorvel" / "a.exe"));
+    unsetenv("TMPDIR");
+    EXPECT_EQ(now("tavro_dorvel_begin", {{"filename", "a.exe"}}), "ok:" + quoted(tmp_ / "run" / "tavro-dorvel" / "a.exe"));
+    setenv("XDG_RUNTIME_DIR", "", 1);
+    setenv("XDG_CACHE_HOME", (tmp_ / "cache").c_str(), 1);
+    EXPECT_EQ(now("tavro_update_begin", {{"filename", "a.exe"}}), "ok:" + quoted(tmp_ / "cache" / "tavro-update" / "a.exe"));
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", (tmp_ / "home").c_str(), 1);
+    EXPECT_EQ(now("tavro_update_begin", {{"filename", "a.exe"}}),
+              "ok:" + quoted(tmp_ / "home" / ".cache" / "tavro-update" / "a.exe"));
+    for (std::size_t i = 0; i < std::size(saved); ++i) {
+        if (before[i])
+            setenv(saved[i], before[i]->c_str(), 1);
+        else
+            unsetenv(saved[i]);
+    }
+}
+
 TEST_F(Transfer, AnotherUsersFolderIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
     fs::create_directories(catalog_dir());

@@ -13,7 +13,8 @@ service with replies that a test can script. Listens on 127.0.0.1:443 and :8443.
                         with "file" (a path, relative to $TAVRO_TEST_DIR) or "bytes" (N generated
                         bytes, byte i being i % 251) streams that content instead of "body",
                         chunked when "no_length" is true, pausing "pause_ms" once "pause_after"
-                        bytes are out
+                        bytes are out; each such reply's outcome (path, size, bytes sent, complete)
+                        is appended to reports/streams.jsonl when it ends
   POST /__control/reset clears every scripted reply
   GET  /__hang          answers after 60 s
 Every request outside "/__" is appended to $TAVRO_TEST_DIR/reports/requests.jsonl.
@@ -260,28 +261,38 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             if self.command == "HEAD":
                 return
-            sent = 0
-            while sent < size:
-                n = min(STREAM_PIECE, size - sent)
-                if pause_after is not None and sent < pause_after:
-                    n = min(n, pause_after - sent)
-                piece = read(n)
-                if not piece:
-                    break
-                if chunked:
-                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
-                else:
-                    self.wfile.write(piece)
-                sent += len(piece)
-                if pause_after is not None and sent == pause_after:
-                    self.wfile.flush()
-                    time.sleep(int(script.get("pause_ms", 0)) / 1000)
-            if chunked:
-                self.wfile.write(b"0\r\n\r\n")
-            self.wfile.flush()
+            outcome = {"path": self.path, "size": size, "sent": 0, "complete": False}
+            try:
+                self._stream_body(script, read, size, chunked, pause_after, outcome)
+            finally:
+                append_line("streams", json.dumps(outcome))
         finally:
             if source:
                 source.close()
+
+    def _stream_body(self, script, read, size, chunked, pause_after, outcome):
+        """Writes the body; `outcome` counts the bytes out and says whether all of them went."""
+        sent = 0
+        while sent < size:
+            n = min(STREAM_PIECE, size - sent)
+            if pause_after is not None and sent < pause_after:
+                n = min(n, pause_after - sent)
+            piece = read(n)
+            if not piece:
+                break
+            if chunked:
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+            else:
+                self.wfile.write(piece)
+            sent += len(piece)
+            outcome["sent"] = sent
+            if pause_after is not None and sent == pause_after:
+                self.wfile.flush()
+                time.sleep(int(script.get("pause_ms", 0)) / 1000)
+        if chunked:
+            self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+        outcome["complete"] = sent == size
 
     def harness_route(self, path, body):
         cors = {"Access-Control-Allow-Origin": "*"}

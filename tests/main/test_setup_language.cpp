@@ -1,65 +1,37 @@
-// The installer-language query through "reg", with a stand-in "reg" first on PATH.
+// The installer language: the "reg" form as pure parts (its command line, the reading of its
+// output, the walk over candidates), and this system's answer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <tavro/product.hpp>
+
 #include "main/installer_language.hpp"
+#include "support/stand_ins.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Argv = std::vector<std::string>;
 
-// A folder that is PATH alone while it lives; its "reg" prints the file named after the key
-// (backslashes as "_") and records its arguments one per line.
-class RegStandIn {
-public:
-    RegStandIn() {
-        char tmpl[] = "/tmp/tavro-reg-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        const char* old = std::getenv("PATH");
-        old_path_ = old ? old : "";
-        setenv("PATH", dir_.c_str(), 1);
-        std::ofstream out(dir_ / "reg");
-        out << "#!/bin/sh\n"
-               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << (dir_ / "args").string() << "'\n"
-               "key=$(printf '%s' \"$2\" | /usr/bin/tr '\\\\' '_')\n"
-               "[ -f '" << dir_.string() << "'/\"$key\" ] && /bin/cat '" << dir_.string() << "'/\"$key\"\n"
-               "exit 1\n";
-        out.close();
-        fs::permissions(dir_ / "reg", fs::perms::owner_all);
-    }
-    ~RegStandIn() {
-        setenv("PATH", old_path_.c_str(), 1);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // What "reg query" prints for `key` (as given to reg, with backslashes).
-    void answer(std::string key, const std::string& output) {
-        for (auto& c : key) if (c == '\\') c = '_';
-        std::ofstream(dir_ / key) << output;
+// What "reg query" printed, by key; a key missing from the map prints nothing.
+struct FakeReg {
+    std::map<std::string, std::string> out;
+    bool runs = true;
+    std::vector<Argv> calls;
+    tavro::RegQuery query() {
+        return [this](const Argv& argv) -> std::optional<std::string> {
+            calls.push_back(argv);
+            if (!runs) return std::nullopt;
+            auto it = out.find(argv.at(2));
+            return it == out.end() ? std::string() : it->second;
+        };
     }
     void value(const std::string& key, const std::string& data) {
-        answer(key, "\r\n" + key + "\r\n    Installer Language    REG_SZ    " + data + "\r\n\r\n");
+        out[key] = "\r\n" + key + "\r\n    Installer Language    REG_SZ    " + data + "\r\n\r\n";
     }
-    void remove_program() { fs::remove(dir_ / "reg"); }
-    std::vector<std::string> args() const {
-        std::ifstream in(dir_ / "args");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-
-private:
-    fs::path dir_;
-    std::string old_path_;
 };
-
-const std::string kKey = "HKCU\\Software\\tavro\\Tavro-pixel-atelier";
 
 TEST(InstallerLanguage, ValueTable) {
     struct Case {
@@ -71,51 +43,45 @@ TEST(InstallerLanguage, ValueTable) {
         {"0x429", ""}, {"+", ""}, {"-", ""}, {"-1065", ""}, {"4294967296", ""}, {"99999999999999999999", ""},
     };
     for (const auto& c : cases) {
-        RegStandIn reg;
-        reg.value(kKey, c.data);
-        EXPECT_EQ(tavro::installer_language(), c.lang) << "value " << c.data;
+        FakeReg reg;
+        reg.value("HKCU\\Software\\tavro\\P", c.data);
+        EXPECT_EQ(tavro::installer_language("P", {"tavro"}, reg.query()), c.lang) << "value " << c.data;
     }
 }
 
-TEST(InstallerLanguage, QueriesTheProductKeyOfThisBuild) {
-    RegStandIn reg;
-    reg.value(kKey, "1065");
-    EXPECT_EQ(tavro::installer_language(), "fa");
-    EXPECT_EQ(reg.args(), (std::vector<std::string>{"query", kKey, "/v", "Installer Language"}));
+TEST(InstallerLanguage, TheQueryOfEachCandidate) {
+    FakeReg reg;
+    reg.value("HKCU\\Software\\second\\Prod", "1065");
+    EXPECT_EQ(tavro::installer_language("Prod", {"first", "second"}, reg.query()), "fa");
+    EXPECT_EQ(reg.calls, (std::vector<Argv>{{"reg", "query", "HKCU\\Software\\first\\Prod", "/v", "Installer Language"},
+                                            {"reg", "query", "HKCU\\Software\\second\\Prod", "/v", "Installer Language"}}));
+    // This build's candidate: the identifier's second dot-separated part.
+    const std::string_view id = tavro::product::identifier;
+    const auto rest = id.substr(id.find('.') + 1);
+    EXPECT_EQ(tavro::installer_language_candidates(), (std::vector<std::string>{std::string(rest.substr(0, rest.find('.')))}));
 }
 
 TEST(InstallerLanguage, NoNumberTriesTheNextCandidate) {
-    RegStandIn reg;
+    FakeReg reg;
     reg.value("HKCU\\Software\\first\\P", "0x429");
     reg.value("HKCU\\Software\\second\\P", "1025");
-    EXPECT_EQ(tavro::installer_language("P", {"first", "second"}), "ar");
-
+    EXPECT_EQ(tavro::installer_language("P", {"first", "second"}, reg.query()), "ar");
     // A number that names no known language stops at its candidate.
     reg.value("HKCU\\Software\\first\\P", "1049");
-    EXPECT_EQ(tavro::installer_language("P", {"first", "second"}), "");
-
-    // No output at all (value missing) moves on as well.
-    EXPECT_EQ(tavro::installer_language("P", {"missing", "second"}), "ar");
+    EXPECT_EQ(tavro::installer_language("P", {"first", "second"}, reg.query()), "");
+    // No output at all (value missing) moves on as well, and so does a program that cannot run.
+    EXPECT_EQ(tavro::installer_language("P", {"missing", "second"}, reg.query()), "ar");
+    reg.runs = false;
+    EXPECT_EQ(tavro::installer_language("P", {"first", "second"}, reg.query()), "");
 }
 
 TEST(InstallerLanguage, LastWordWhateverTheLayout) {
-    RegStandIn reg;
-    reg.answer(kKey, "1065");
-    EXPECT_EQ(tavro::installer_language(), "fa");
-    reg.answer(kKey, "junk 1033\n\n\t ");
-    EXPECT_EQ(tavro::installer_language(), "en");
-    reg.answer(kKey, "1033 junk");
-    EXPECT_EQ(tavro::installer_language(), "");
-    reg.answer(kKey, "\xff\xfe 1025");
-    EXPECT_EQ(tavro::installer_language(), "ar");
-    reg.answer(kKey, "   \n");
-    EXPECT_EQ(tavro::installer_language(), "");
-}
-
-TEST(InstallerLanguage, MissingProgramGivesEmpty) {
-    RegStandIn reg;
-    reg.remove_program();
-    EXPECT_EQ(tavro::installer_language(), "");
+    struct Case {
+        std::string out;
+        std::optional<std::string> lang;
+    } cases[] = {{"1065", "fa"}, {"junk 1033\n\n\t ", "en"}, {"1033 junk", std::nullopt},
+                 {"\xff\xfe 1025", "ar"}, {"   \n", std::nullopt}, {"", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(tavro::language_from_reg_output(c.out), c.lang) << c.out;
 }
 
 TEST(InstallerLanguage, NumberReading) {
@@ -126,6 +92,13 @@ TEST(InstallerLanguage, NumberReading) {
     EXPECT_FALSE(tavro::parse_u32_decimal("++1"));
     EXPECT_FALSE(tavro::parse_u32_decimal("1.0"));
     EXPECT_FALSE(tavro::parse_u32_decimal(" 1"));
+}
+
+TEST(InstallerLanguage, LinuxAnswersAMissingValueWithoutAProgram) {
+    tavro::test::StandInPath path;
+    path.add("reg", "echo 1065");
+    EXPECT_EQ(tavro::installer_language(), "");
+    EXPECT_TRUE(path.calls().empty());
 }
 
 }  // namespace
