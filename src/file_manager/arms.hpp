@@ -1,5 +1,5 @@
-// The dispatcher's arms of this group: each reads its arguments, runs the gate, then calls its
-// body (commands.hpp).
+// The dispatcher's arms of this group: each moves its request onto the group's lane (lane.hpp),
+// where it reads its arguments, runs the gate, then calls its body (commands.hpp).
 #pragma once
 
 #include "base/arm.hpp"

@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kSearchDefaultLimit = 500;
 
 // Browsing.
 weft::Json fm_roots();
-weft::Result<weft::Json> fm_list(const std::string& path);
+// Written as JSON text: a large folder's value tree would cost more than the listing.
+weft::Result<weft::JsonText> fm_list(const std::string& path);
 weft::Json fm_search(const std::string& root, const std::string& query, std::uint64_t limit);
 weft::Result<weft::Json> fm_props(const std::string& path);
 
@@ -26,7 +27,7 @@ weft::Result<weft::Json> fm_props(const std::string& path);
 inline constexpr std::uint64_t kMediaLimit = 12'582'912;
 inline constexpr std::size_t kTextWindow = 262'144;
 inline constexpr std::size_t kBinaryWindow = 8'000;
-weft::Result<weft::Json> fm_preview(const std::string& path);
+weft::Result<weft::JsonText> fm_preview(const std::string& path);
 
 // Changing.
 weft::Status fm_open(const std::string& path);

@@ -1,6 +1,6 @@
 // The recursive copy. It never writes over an entry (files are created exclusively) and never
 // follows a tree into itself: a folder met again on the walk's own path, or one the copy made,
-// ends it with ELOOP's text.
+// ends it with ELOOP's text. Pipes are made anew; sockets and devices inside a tree are left out.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,8 +95,31 @@ weft::Status copy_file(const std::string& source, const std::string& target) {
     return {};
 }
 
-weft::Status copy_tree(const std::string& source, const std::string& target, Walk& walk) {
+// A pipe inside a copied tree is made anew (its data is no file's to copy); a socket or a device
+// is no data either and is left out. Given as the source itself, a socket or a device is refused.
+weft::Status copy_special(const Meta& meta, const std::string& target, bool top) {
+    if (S_ISFIFO(meta.mode)) {
+        if (has_nul(target)) return weft::fail(nul_error());
+        if (mkfifo(target.c_str(), meta.mode & 0777) != 0) return weft::fail(os_error(errno));
+        return {};
+    }
+    if (top) return weft::fail(os_error(EINVAL));
+    return {};
+}
+
+// The names of a folder, read to the end and the folder closed again: a deep tree holds no
+// descriptor per level, only its names.
+weft::Result<std::vector<std::string>> names_in(const std::string& folder) {
+    auto listing = Listing::open(folder);
+    if (!listing) return weft::fail(std::move(listing).error());
+    std::vector<std::string> names;
+    while (auto item = listing->next()) names.emplace_back(item->name);
+    return names;
+}
+
+weft::Status copy_tree(const std::string& source, const std::string& target, Walk& walk, bool top) {
     auto meta = resolved_meta(source);
+    if (meta && !meta->dir && !meta->regular) return copy_special(*meta, target, top);
     if (!meta || !meta->dir) return copy_file(source, target);
     Id id{meta->dev, meta->ino};
     for (const auto& up : walk.path)
@@ -104,12 +127,11 @@ weft::Status copy_tree(const std::string& source, const std::string& target, Wal
     if (walk.made.count(id)) return weft::fail(os_error(ELOOP));
     if (auto made = create_folders(target); !made) return made;
     if (auto t = resolved_meta(target)) walk.made.insert({t->dev, t->ino});
-    auto listing = Listing::open(source);
-    if (!listing) return weft::fail(std::move(listing).error());
+    auto names = names_in(source);
+    if (!names) return weft::fail(std::move(names).error());
     walk.path.push_back(id);
-    while (auto item = listing->next()) {
-        std::string name = item->name;
-        if (auto copied = copy_tree(join(source, name), join(target, name), walk); !copied) return copied;
+    for (const auto& name : *names) {
+        if (auto copied = copy_tree(join(source, name), join(target, name), walk, false); !copied) return copied;
     }
     walk.path.pop_back();
     return {};
@@ -119,7 +141,7 @@ weft::Status copy_tree(const std::string& source, const std::string& target, Wal
 
 weft::Status fm_copy_recursive(const std::string& source, const std::string& target) {
     Walk walk;
-    return copy_tree(source, target, walk);
+    return copy_tree(source, target, walk, true);
 }
 
 }  // namespace tavro::file_manager

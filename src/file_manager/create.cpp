@@ -3,6 +3,7 @@
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/text.hpp"
 
 namespace tavro::file_manager {
@@ -22,17 +23,19 @@ weft::Result<weft::Json> fm_mkdir(const std::string& path) {
 }
 
 void fm_new_file_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("path"), [&](const std::string& path) -> weft::Result<weft::Json> {
-        if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-        return fm_new_file(path);
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+                        [](const weft::App& app, const std::string& path) -> weft::Result<weft::Json> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return fm_new_file(path);
+                        });
 }
 
 void fm_mkdir_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("path"), [&](const std::string& path) -> weft::Result<weft::Json> {
-        if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-        return fm_mkdir(path);
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+                        [](const weft::App& app, const std::string& path) -> weft::Result<weft::Json> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return fm_mkdir(path);
+                        });
 }
 
 }  // namespace tavro::file_manager

@@ -1,51 +1,67 @@
-// fm_list: one folder, folders first, each group by lower-cased name.
+// fm_list: one folder, folders first, each group by lower-cased name. The answer is written as
+// JSON text directly: a value tree of a large folder costs more than the listing itself.
 #include <algorithm>
+#include <numeric>
+
+#include <weft/json_text.hpp>
 
 #include "file_manager/arms.hpp"
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/path_parts.hpp"
 #include "file_manager/text.hpp"
 
 namespace tavro::file_manager {
 
-weft::Result<weft::Json> fm_list(const std::string& path) {
+weft::Result<weft::JsonText> fm_list(const std::string& path) {
     auto listing = Listing::open(path);
     if (!listing) return weft::fail(std::move(listing).error());
 
-    // The order's keys once per entry, not once per comparison.
+    // The order's key once per entry, not once per comparison; the rows stay where they are read.
     struct Row {
-        bool dir;
         std::string key;
-        weft::Json entry;
+        EntryFacts facts;
     };
     std::vector<Row> rows;
-    while (auto e = fm_list_entries(*listing, path)) {
-        bool dir = (*e)["dir"].get<bool>();
-        std::string key = lower((*e)["name"].get_ref<const std::string&>());
-        rows.push_back({dir, std::move(key), std::move(*e)});
+    while (auto f = fm_list_entries(*listing, path)) {
+        std::string key = lower(f->name);
+        rows.push_back({std::move(key), std::move(*f)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (a.dir != b.dir) return a.dir;
-        return a.key < b.key;
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
+        const Row& x = rows[a];
+        const Row& y = rows[b];
+        if (x.facts.dir != y.facts.dir) return x.facts.dir;
+        return x.key < y.key;
     });
-    weft::Json entries = weft::Json::array();
-    for (auto& r : rows) entries.push_back(std::move(r.entry));
 
-    auto up = parent(path);
-    weft::Json answer = weft::Json::object();
-    answer["entries"] = std::move(entries);
-    answer["parent"] = up ? weft::Json(lossy_utf8(*up)) : weft::Json(nullptr);
-    answer["path"] = path;
-    return answer;
+    std::string out;
+    out.reserve(64 + rows.size() * (160 + path.size()));
+    out += "{\"entries\":[";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i) out += ',';
+        append_entry_json(out, rows[order[i]].facts);
+    }
+    out += "],\"parent\":";
+    if (auto up = parent(path))
+        weft::append_json_string(out, lossy_utf8(*up));
+    else
+        out += "null";
+    out += ",\"path\":";
+    weft::append_json_string(out, path);
+    out += '}';
+    return weft::JsonText{std::move(out)};
 }
 
 void fm_list_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("path"), [&](const std::string& path) -> weft::Result<weft::Json> {
-        if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-        return fm_list(path);
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+                        [](const weft::App& app, const std::string& path) -> weft::Result<weft::JsonText> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return fm_list(path);
+                        });
 }
 
 }  // namespace tavro::file_manager

@@ -3,6 +3,7 @@
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/path_parts.hpp"
 
 namespace tavro::file_manager {
@@ -42,10 +43,11 @@ weft::Result<weft::Json> fm_props(const std::string& path) {
 }
 
 void fm_props_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("path"), [&](const std::string& path) -> weft::Result<weft::Json> {
-        if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-        return fm_props(path);
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+                        [](const weft::App& app, const std::string& path) -> weft::Result<weft::Json> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return fm_props(path);
+                        });
 }
 
 }  // namespace tavro::file_manager

@@ -3,6 +3,7 @@
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/path_parts.hpp"
 #include "file_manager/rename_entry.hpp"
 #include "file_manager/text.hpp"
@@ -26,11 +27,12 @@ weft::Result<weft::Json> fm_rename(const std::string& path, const std::string& n
 }
 
 void fm_rename_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("path"), weft::key<std::string>("name"),
-                [&](const std::string& path, const std::string& name) -> weft::Result<weft::Json> {
-                    if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-                    return fm_rename(path, name);
-                });
+    weft::serve_on_lane(
+        std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"), weft::key<std::string>("name"),
+        [](const weft::App& app, const std::string& path, const std::string& name) -> weft::Result<weft::Json> {
+            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+            return fm_rename(path, name);
+        });
 }
 
 }  // namespace tavro::file_manager

@@ -9,6 +9,7 @@
 #include "file_manager/commands.hpp"
 #include "file_manager/fs.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/path_parts.hpp"
 #include "file_manager/text.hpp"
 
@@ -70,8 +71,8 @@ weft::Json fm_roots() {
 }
 
 void fm_roots_arm(weft::Request&& req) {
-    weft::serve(req, [&]() -> weft::Result<weft::Json> {
-        if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, [](const weft::App& app) -> weft::Result<weft::Json> {
+        if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
         return fm_roots();
     });
 }

@@ -4,6 +4,7 @@
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/path_parts.hpp"
 #include "file_manager/text.hpp"
 
@@ -41,13 +42,13 @@ weft::Json fm_search(const std::string& root, const std::string& query, std::uin
 }
 
 void fm_search_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("root"), weft::key<std::string>("query"),
-                weft::opt<std::uint64_t>("limit"),
-                [&](const std::string& root, const std::string& query,
-                    std::optional<std::uint64_t> limit) -> weft::Result<weft::Json> {
-                    if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-                    return fm_search(root, query, limit.value_or(kSearchDefaultLimit));
-                });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("root"),
+                        weft::key<std::string>("query"), weft::opt<std::uint64_t>("limit"),
+                        [](const weft::App& app, const std::string& root, const std::string& query,
+                           std::optional<std::uint64_t> limit) -> weft::Result<weft::Json> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return fm_search(root, query, limit.value_or(kSearchDefaultLimit));
+                        });
 }
 
 }  // namespace tavro::file_manager

@@ -9,6 +9,7 @@
 #include "file_manager/commands.hpp"
 #include "file_manager/entry.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 #include "file_manager/path_parts.hpp"
 #include "file_manager/rename_entry.hpp"
 #include "file_manager/trash.hpp"
@@ -81,11 +82,13 @@ weft::Result<weft::Json> transfer(const std::vector<std::string>& sources, const
 
 template <Mode mode>
 void transfer_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::vector<std::string>>("sources"), weft::key<std::string>("dest"),
-                [&](const std::vector<std::string>& sources, const std::string& dest) -> weft::Result<weft::Json> {
-                    if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-                    return transfer(sources, dest, mode);
-                });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::vector<std::string>>("sources"),
+                        weft::key<std::string>("dest"),
+                        [](const weft::App& app, const std::vector<std::string>& sources,
+                           const std::string& dest) -> weft::Result<weft::Json> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return transfer(sources, dest, mode);
+                        });
 }
 
 }  // namespace

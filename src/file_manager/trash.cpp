@@ -4,6 +4,7 @@
 #include "file_manager/arms.hpp"
 #include "file_manager/commands.hpp"
 #include "file_manager/gate.hpp"
+#include "file_manager/lane.hpp"
 
 namespace tavro::file_manager {
 
@@ -13,11 +14,11 @@ weft::Result<weft::Json> fm_trash(const std::vector<std::string>& paths) {
 }
 
 void fm_trash_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::vector<std::string>>("paths"),
-                [&](const std::vector<std::string>& paths) -> weft::Result<weft::Json> {
-                    if (auto g = require_file_manager_app(req.app); !g) return weft::fail(g.error());
-                    return fm_trash(paths);
-                });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::vector<std::string>>("paths"),
+                        [](const weft::App& app, const std::vector<std::string>& paths) -> weft::Result<weft::Json> {
+                            if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
+                            return fm_trash(paths);
+                        });
 }
 
 }  // namespace tavro::file_manager

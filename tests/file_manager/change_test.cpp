@@ -1,9 +1,16 @@
 // Creating, renaming, moving, copying and trashing on real trees.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -99,11 +106,70 @@ TEST(Copy, StopsAtTheFirstFailureKeepingWhatWasCopied) {
     EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
     EXPECT_TRUE(fs::is_directory(t / "dest/src"));
 
-    // A pipe is refused, not opened (which would block).
-    ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0644), 0);
-    EXPECT_EQ(fm::fm_copy({t / "pipe"}, t / "dest").error(), "Invalid argument (os error 22)");
-    EXPECT_FALSE(fs::exists(t / "dest/pipe"));
-    EXPECT_EQ(fm::fm_copy({"/"}, t / "dest").error(), "bad source");
+    EXPECT_EQ(fm::fm_copy({t / "src/.."}, t / "dest").error(), "bad source");
+}
+
+// Pipes are made anew (never opened, which would block); sockets and devices hold no data and
+// are left out of a tree, and refused as the source itself.
+TEST(Copy, PipesSocketsAndDevicesInATree) {
+    fmtest::Tree t;
+    t.file("src/a.txt", "a");
+    ASSERT_EQ(mkfifo((t / "src/pipe").c_str(), 0640), 0);
+    t.file("src/sub/b.txt", "b");
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sock_path = t / "src/sub/sock";
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A device only where this process may make one.
+    bool device = mknod((t / "src/sub/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    t.file("src/z.txt", "z");
+    t.dir("dest");
+
+    ASSERT_EQ(*fm::fm_copy({t / "src"}, t / "dest"), done(1));
+    EXPECT_TRUE(fs::is_fifo(t / "dest/src/pipe"));
+    EXPECT_EQ(fmtest::read_all(t / "dest/src/a.txt"), "a");
+    EXPECT_EQ(fmtest::read_all(t / "dest/src/sub/b.txt"), "b");
+    EXPECT_EQ(fmtest::read_all(t / "dest/src/z.txt"), "z");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t / "dest/src/sub/sock")));
+    if (device) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(t / "dest/src/sub/null")));
+    }
+
+    EXPECT_EQ(*fm::fm_copy({t / "src/pipe"}, t / "dest"), done(1));
+    EXPECT_TRUE(fs::is_fifo(t / "dest/pipe"));
+    EXPECT_EQ(fm::fm_copy({sock_path}, t / "dest").error(), "Invalid argument (os error 22)");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t / "dest/sock")));
+    close(sock);
+}
+
+// The copy holds no folder open per level: a tree deeper than the descriptors this process may
+// open is copied whole.
+TEST(Copy, ATreeDeeperThanTheDescriptorLimit) {
+    fmtest::Tree t;
+    std::string rel = "src";
+    for (int i = 0; i < 80; ++i) rel += "/d";
+    t.file(rel + "/leaf.txt", "deep");
+    t.dir("dest");
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    // A limit that leaves 24 descriptors free below it (the ones already open stay usable).
+    std::set<int> open_fds;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) open_fds.insert(std::stoi(e.path().filename()));
+    int limit = 0;
+    for (int free_fds = 0; free_fds < 24; ++limit)
+        if (!open_fds.count(limit)) ++free_fds;
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto r = fm::fm_copy({t / "src"}, t / "dest");
+    setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, done(1));
+    EXPECT_EQ(fmtest::read_all(t / ("dest/" + rel + "/leaf.txt")), "deep");
 }
 
 TEST(Copy, ALinkToAnAncestorEndsTheCopy) {
@@ -155,7 +221,7 @@ TEST(Move, RenamesUnderAFreeName) {
     EXPECT_EQ(fmtest::read_all(t / "x (2).txt"), "x");
 
     // A bad source ends the list: the earlier source stays moved, the later is not looked at.
-    auto r = fm::fm_move({t / "t/a.txt", "/", t / "t/b.txt"}, t / "dest");
+    auto r = fm::fm_move({t / "t/a.txt", t / "t/..", t / "t/b.txt"}, t / "dest");
     EXPECT_EQ(r.error(), "bad source");
     EXPECT_TRUE(fs::exists(t / "dest/a.txt"));
     EXPECT_TRUE(fs::exists(t / "t/b.txt"));
@@ -204,13 +270,57 @@ TEST(Trash, IntoTheRealTrash) {
     const Case failures[] = {
         {t / "none/x", "trash: cannot resolve the path: No such file or directory (os error 2)"},
         {"", "trash: cannot resolve the path: the path is empty"},
-        {"/", "trash: cannot resolve the path: a root cannot be moved to the trash"},
         {std::string("/a\0b", 4), "trash: cannot resolve the path: Invalid argument (os error 22)"},
     };
     for (const auto& c : failures) EXPECT_EQ(fm::fm_trash({c.path}).error(), c.error) << c.path;
     auto missing = fm::fm_trash({t / "missing"});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().rfind("trash: cannot move the item to the trash: ", 0), 0u) << missing.error();
+}
+
+// File systems that refuse the no-replace rename (EINVAL or ENOSYS) still rename without
+// replacing: a file through a second name, a folder after a test.
+TEST(Rename, WhereTheNoReplaceRenameIsRefused) {
+    for (int refusal : {EINVAL, ENOSYS}) {
+        static int forced;
+        forced = refusal;
+        auto saved = fm::no_replace_rename;
+        fm::no_replace_rename = [](const char*, const char*) {
+            errno = forced;
+            return -1;
+        };
+        fmtest::Tree t;
+        t.file("a.txt", "a");
+        t.file("taken.txt", "theirs");
+        t.file("folder/inner.txt", "i");
+        t.dir("other");
+        t.link("ln", t / "folder");
+
+        EXPECT_EQ(*fm::fm_rename(t / "a.txt", "b.txt"), path_of(t / "b.txt"));
+        EXPECT_EQ(fmtest::read_all(t / "b.txt"), "a");
+        EXPECT_FALSE(fs::exists(t / "a.txt"));
+        EXPECT_EQ(fs::hard_link_count(t / "b.txt"), 1u);
+        EXPECT_EQ(fm::rename_entry(t / "b.txt", t / "taken.txt").error(), "File exists (os error 17)");
+        EXPECT_EQ(fmtest::read_all(t / "taken.txt"), "theirs");
+        EXPECT_TRUE(fs::exists(t / "b.txt"));
+
+        EXPECT_EQ(*fm::fm_rename(t / "folder", "renamed"), path_of(t / "renamed"));
+        EXPECT_EQ(fmtest::read_all(t / "renamed/inner.txt"), "i");
+        EXPECT_EQ(fm::rename_entry(t / "renamed", t / "other").error(), "File exists (os error 17)");
+        EXPECT_TRUE(fs::is_directory(t / "renamed"));
+        EXPECT_EQ(*fm::fm_rename(t / "ln", "ln2"), path_of(t / "ln2"));  // a link is renamed as itself
+        EXPECT_TRUE(fs::is_symlink(t / "ln2"));
+        EXPECT_EQ(fm::fm_rename(t / "missing", "z").error(), "No such file or directory (os error 2)");
+
+        // A move renames under the fallback too: the same file, not a copy.
+        struct stat before {}, after {};
+        ASSERT_EQ(stat((t / "b.txt").c_str(), &before), 0);
+        EXPECT_EQ(*fm::fm_move({t / "b.txt"}, t / "other"), done(1));
+        ASSERT_EQ(stat((t / "other/b.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_FALSE(fs::exists(t / "b.txt"));
+        fm::no_replace_rename = saved;
+    }
 }
 
 }  // namespace

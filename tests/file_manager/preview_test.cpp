@@ -12,34 +12,47 @@ using weft::Json;
 
 namespace {
 
+// The answer's text read back; it must be exactly what the value's dump would have written.
+Json answer_of(const weft::Result<weft::JsonText>& r) {
+    if (!r) return Json("error: " + r.error());
+    auto value = Json::parse(r->text);
+    EXPECT_EQ(value.dump(-1, ' ', false, Json::error_handler_t::replace), r->text);
+    return value;
+}
+weft::Result<Json> preview(const std::string& path) {
+    auto r = fm::fm_preview(path);
+    if (!r) return weft::fail(r.error());
+    return answer_of(r);
+}
+
 TEST(Preview, MediaByExtensionUpToTheLimit) {
     fmtest::Tree t;
     t.file("photo.PNG", "\x89PNG\r\n");
-    auto png = *fm::fm_preview(t / "photo.PNG");
+    auto png = *preview(t / "photo.PNG");
     EXPECT_EQ(png, Json({{"data", "iVBORw0K"}, {"kind", "media"}, {"mime", "image/png"}}));
     t.file("pic.svg", "<svg/>");
-    EXPECT_EQ((*fm::fm_preview(t / "pic.svg"))["mime"], "image/svg+xml");
+    EXPECT_EQ((*preview(t / "pic.svg"))["mime"], "image/svg+xml");
     t.file("a.Jpeg", "x");
-    EXPECT_EQ((*fm::fm_preview(t / "a.Jpeg"))["mime"], "image/jpeg");
+    EXPECT_EQ((*preview(t / "a.Jpeg"))["mime"], "image/jpeg");
 
     std::string exact(fm::kMediaLimit, 'm');
     t.file("exact.mp4", exact);
-    auto whole = *fm::fm_preview(t / "exact.mp4");
+    auto whole = *preview(t / "exact.mp4");
     ASSERT_EQ(whole["kind"], "media");
     gsize len = 0;
     guchar* decoded = g_base64_decode(whole["data"].get<std::string>().c_str(), &len);
     EXPECT_EQ(len, exact.size());
     g_free(decoded);
     t.file("over.mp4", exact + "m");
-    EXPECT_EQ(*fm::fm_preview(t / "over.mp4"), Json({{"kind", "big"}}));
+    EXPECT_EQ(*preview(t / "over.mp4"), Json({{"kind", "big"}}));
 
     // A name that is an extension alone is no media.
     t.file("png", "plain");
     t.file(".png", "plain");
-    EXPECT_EQ((*fm::fm_preview(t / "png"))["kind"], "text");
-    EXPECT_EQ((*fm::fm_preview(t / ".png"))["kind"], "text");
+    EXPECT_EQ((*preview(t / "png"))["kind"], "text");
+    EXPECT_EQ((*preview(t / ".png"))["kind"], "text");
     t.link("linked.png", t / "photo.PNG");  // links are followed
-    EXPECT_EQ((*fm::fm_preview(t / "linked.png"))["data"], "iVBORw0K");
+    EXPECT_EQ((*preview(t / "linked.png"))["data"], "iVBORw0K");
 }
 
 TEST(Preview, TextWindowZeroTestAndInvalidBytes) {
@@ -66,7 +79,7 @@ TEST(Preview, TextWindowZeroTestAndInvalidBytes) {
     };
     for (const auto& c : cases) {
         t.file(c.name, c.bytes);
-        auto got = fm::fm_preview(t / c.name);
+        auto got = preview(t / c.name);
         ASSERT_TRUE(got) << c.name << ": " << got.error();
         EXPECT_EQ(*got, c.answer) << c.name;
     }
@@ -74,17 +87,28 @@ TEST(Preview, TextWindowZeroTestAndInvalidBytes) {
 
 TEST(Preview, ErrorsAndSpecialFiles) {
     fmtest::Tree t;
-    EXPECT_EQ(fm::fm_preview(t / "missing").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(preview(t / "missing").error(), "No such file or directory (os error 2)");
     t.dir("folder");
     t.dir("folder.png");
-    EXPECT_EQ(fm::fm_preview(t / "folder").error(), "Is a directory (os error 21)");
-    EXPECT_EQ(fm::fm_preview(t / "folder.png").error(), "Is a directory (os error 21)");
+    EXPECT_EQ(preview(t / "folder").error(), "Is a directory (os error 21)");
+    EXPECT_EQ(preview(t / "folder.png").error(), "Is a directory (os error 21)");
     // Opening a pipe with no writer would block: it is never opened.
     ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((t / "pipe.mp3").c_str(), 0644), 0);
-    EXPECT_EQ(*fm::fm_preview(t / "pipe"), Json({{"kind", "binary"}}));
-    EXPECT_EQ(*fm::fm_preview(t / "pipe.mp3"), Json({{"kind", "binary"}}));
-    EXPECT_EQ(*fm::fm_preview("/dev/null"), Json({{"kind", "binary"}}));
+    EXPECT_EQ(*preview(t / "pipe"), Json({{"kind", "binary"}}));
+    EXPECT_EQ(*preview(t / "pipe.mp3"), Json({{"kind", "binary"}}));
+    EXPECT_EQ(*preview("/dev/null"), Json({{"kind", "binary"}}));
+}
+
+// A media file is read up to the size measured before the read, never to wherever its end has
+// moved since: this process's status file measures 0 bytes yet reads as text.
+TEST(Preview, MediaReadStopsAtTheMeasuredSize) {
+    fmtest::Tree t;
+    t.link("status.png", "/proc/self/status");
+    ASSERT_EQ(fmtest::fs::file_size(t / "status.png"), 0u);
+    EXPECT_EQ(*preview(t / "status.png"), Json({{"data", ""}, {"kind", "media"}, {"mime", "image/png"}}));
+    t.file("five.gif", "12345");
+    EXPECT_EQ((*preview(t / "five.gif"))["data"], "MTIzNDU=");
 }
 
 }  // namespace
