@@ -1,9 +1,15 @@
 // The dispatcher's arms of this group.
 #pragma once
 
+#include <string_view>
+
 #include "base/arm.hpp"
 
 namespace tavro::system_monitor {
+
+// The group's serial lane: bodies that walk /proc, read many files or wait on the system bus or
+// the display run there, off the event loop, one at a time in the order they arrived.
+inline constexpr std::string_view kLane = "system_monitor";
 
 void sysmon_snapshot_arm(weft::Request&& request);
 void sysmon_processes_arm(weft::Request&& request);

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <weft/json_text.hpp>
+
 #include "system_monitor/gate.hpp"
 #include "system_monitor/gpu.hpp"
 #include "system_monitor/snapshot.hpp"
@@ -98,9 +100,8 @@ void counters_by_powershell(weft::Json& gpus, weft::Json& procs, std::uint64_t t
 }
 
 void counter_pass(const std::string& output, weft::Json& gpus, weft::Json& procs, std::uint64_t total_memory) {
-    const std::string_view trimmed = trim_ws(output);
-    weft::Json reply = weft::Json::parse(trimmed.begin(), trimmed.end(), nullptr, false);
-    if (reply.is_discarded()) reply = weft::Json::object();
+    auto parsed = weft::parse_outside_json(trim_ws(output));
+    const weft::Json reply = parsed ? std::move(*parsed) : weft::Json::object();
 
     std::vector<std::string> adapter_order;
     std::unordered_map<std::string, weft::Json> adapter_engines;

@@ -111,9 +111,10 @@ void gpu_sampler(std::uint64_t total_memory) {
 }
 
 void sysmon_gpus_arm(weft::Request&& request) {
-    weft::serve(request, weft::state<SystemMonitorState>("state"),
-                [&](const std::shared_ptr<SystemMonitorState>& state) -> weft::Result<weft::Json> {
-                    if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    // On the lane: it takes the state's lock, which a lane body may hold for a while.
+    weft::serve_on_lane(std::move(request), kLane, weft::state<SystemMonitorState>("state"), weft::app_handle,
+                [](const std::shared_ptr<SystemMonitorState>& state, const weft::App& app) -> weft::Result<weft::Json> {
+                    if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
                     return sysmon_gpus(*state);
                 });
 }

@@ -160,19 +160,19 @@ weft::Status priority_by_powershell(std::uint32_t pid, const std::string& level)
 }
 
 void sysmon_processes_arm(weft::Request&& request) {
-    weft::serve(request, weft::state<SystemMonitorState>("state"),
-                [&](const std::shared_ptr<SystemMonitorState>& state) -> weft::Result<weft::Json> {
-                    if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(request), kLane, weft::state<SystemMonitorState>("state"), weft::app_handle,
+                [](const std::shared_ptr<SystemMonitorState>& state, const weft::App& app) -> weft::Result<weft::Json> {
+                    if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
                     return sysmon_processes(*state);
                 });
 }
 
 void sysmon_kill_arm(weft::Request&& request) {
-    weft::serve(request, weft::state<SystemMonitorState>("state"), weft::key<std::uint32_t>("pid"),
-                weft::opt<bool>("tree"),
-                [&](const std::shared_ptr<SystemMonitorState>& state, std::uint32_t pid,
-                    std::optional<bool> tree) -> weft::Result<weft::Json> {
-                    if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(request), kLane, weft::state<SystemMonitorState>("state"),
+                weft::key<std::uint32_t>("pid"), weft::opt<bool>("tree"), weft::app_handle,
+                [](const std::shared_ptr<SystemMonitorState>& state, std::uint32_t pid, std::optional<bool> tree,
+                   const weft::App& app) -> weft::Result<weft::Json> {
+                    if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
                     return sysmon_kill(*state, pid, tree.value_or(false));
                 });
 }

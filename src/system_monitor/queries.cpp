@@ -1,5 +1,7 @@
 #include "system_monitor/queries.hpp"
 
+#include <weft/json_text.hpp>
+
 #include "system_monitor/arms.hpp"
 #include "system_monitor/gate.hpp"
 #include "system_monitor/text.hpp"
@@ -28,10 +30,9 @@ std::optional<std::uint32_t> low_bits(const weft::Json& v) {
 }  // namespace
 
 weft::Json parse_printed_json(const std::string& output) {
-    const std::string_view trimmed = trim_ws(output);
-    auto value = weft::Json::parse(trimmed.begin(), trimmed.end(), nullptr, false);
-    if (value.is_discarded()) return weft::Json::array();
-    return value;
+    auto value = weft::parse_outside_json(trim_ws(output));
+    if (!value) return weft::Json::array();
+    return std::move(*value);
 }
 
 weft::Json pids_of(const weft::Json& printed) {
@@ -82,22 +83,22 @@ weft::Status sysmon_run(const std::string& cmd) {
 }
 
 void sysmon_services_arm(weft::Request&& request) {
-    weft::serve(request, [&]() -> weft::Result<weft::Json> {
-        if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(request), kLane, weft::app_handle, [](const weft::App& app) -> weft::Result<weft::Json> {
+        if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
         return sysmon_services();
     });
 }
 
 void sysmon_startup_arm(weft::Request&& request) {
-    weft::serve(request, [&]() -> weft::Result<weft::Json> {
-        if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(request), kLane, weft::app_handle, [](const weft::App& app) -> weft::Result<weft::Json> {
+        if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
         return sysmon_startup();
     });
 }
 
 void sysmon_app_windows_arm(weft::Request&& request) {
-    weft::serve(request, [&]() -> weft::Result<weft::Json> {
-        if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(request), kLane, weft::app_handle, [](const weft::App& app) -> weft::Result<weft::Json> {
+        if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
         return sysmon_app_windows();
     });
 }

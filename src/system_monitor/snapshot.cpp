@@ -128,9 +128,9 @@ weft::Result<weft::Json> sample_system(SystemMonitorState& state) {
 }
 
 void sysmon_snapshot_arm(weft::Request&& request) {
-    weft::serve(request, weft::state<SystemMonitorState>("state"),
-                [&](const std::shared_ptr<SystemMonitorState>& state) -> weft::Result<weft::Json> {
-                    if (auto g = require_system_monitor_app(request.app); !g) return weft::fail(g.error());
+    weft::serve_on_lane(std::move(request), kLane, weft::state<SystemMonitorState>("state"), weft::app_handle,
+                [](const std::shared_ptr<SystemMonitorState>& state, const weft::App& app) -> weft::Result<weft::Json> {
+                    if (auto g = require_system_monitor_app(app); !g) return weft::fail(g.error());
                     return sample_system(*state);
                 });
 }

@@ -12,6 +12,11 @@ using weft::Json;
 
 namespace {
 
+// The one answer of a call, waited for (the long bodies answer from the group's lane).
+std::string answer(const std::string& command, const Json& args, const weft::App& app) {
+    return tavro::test::call(command, args, app).box->wait();
+}
+
 const std::string kGate = "err:system monitor commands are only available in the System Monitor app";
 
 std::string not_managed(const std::string& command) {
@@ -24,17 +29,17 @@ TEST(Dispatch, AnotherPanelsBuildRefusesEveryCommand) {
     for (const char* command : {"sysmon_snapshot", "sysmon_processes", "sysmon_kill", "sysmon_gpus"}) {
         auto called = tavro::test::call(command, Json::object(), app);  // kill without its pid: the state comes first
         EXPECT_TRUE(called.handled);
-        EXPECT_EQ(called.answer, not_managed(command));
+        EXPECT_EQ(called.box->wait(), not_managed(command));
     }
     const std::pair<const char*, Json> gated[] = {
         {"sysmon_priority", {{"pid", 1234}, {"level", "high"}}}, {"sysmon_services", Json::object()},
         {"sysmon_startup", Json::object()}, {"sysmon_app_windows", Json::object()}, {"sysmon_run", {{"cmd", "x"}}}};
-    for (const auto& [command, args] : gated) EXPECT_EQ(tavro::test::call(command, args, app).answer, kGate) << command;
+    for (const auto& [command, args] : gated) EXPECT_EQ(answer(command, args, app), kGate) << command;
 
     // Even with a state registered, the gate refuses.
     app.manage(tavro::test::real_state());
-    EXPECT_EQ(tavro::test::call("sysmon_snapshot", Json::object(), app).answer, kGate);
-    EXPECT_EQ(tavro::test::call("sysmon_gpus", Json::object(), app).answer, kGate);
+    EXPECT_EQ(answer("sysmon_snapshot", Json::object(), app), kGate);
+    EXPECT_EQ(answer("sysmon_gpus", Json::object(), app), kGate);
 }
 
 TEST(Dispatch, SetupOfThePanelsBuildRegistersAFilledState) {
@@ -78,29 +83,29 @@ TEST(Dispatch, ThePanelsBuildReachesTheBodies) {
     tavro::test::ScopedEnv dirs("XDG_CONFIG_DIRS", empty.str());
     tavro::test::ScopedEnv display("DISPLAY", std::nullopt);
 
-    auto snapshot = tavro::test::call("sysmon_snapshot", Json::object(), app).answer;
+    auto snapshot = answer("sysmon_snapshot", Json::object(), app);
     ASSERT_EQ(snapshot.rfind("ok:", 0), 0u) << snapshot;
     EXPECT_TRUE(Json::parse(snapshot.substr(3))["cpu"]["logical"].get<int>() > 0);
 
-    auto processes = tavro::test::call("sysmon_processes", Json::object(), app).answer;
+    auto processes = answer("sysmon_processes", Json::object(), app);
     ASSERT_EQ(processes.rfind("ok:", 0), 0u) << processes;
     EXPECT_EQ(Json::parse(processes.substr(3))["self"], static_cast<std::uint32_t>(getpid()));
 
-    EXPECT_EQ(tavro::test::call("sysmon_kill", {{"pid", 4}}, app).answer, "err:this process cannot be ended");
-    EXPECT_EQ(tavro::test::call("sysmon_kill", {{"pid", 4}, {"tree", nullptr}}, app).answer,
+    EXPECT_EQ(answer("sysmon_kill", {{"pid", 4}}, app), "err:this process cannot be ended");
+    EXPECT_EQ(answer("sysmon_kill", {{"pid", 4}, {"tree", nullptr}}, app),
               "err:this process cannot be ended");
-    EXPECT_EQ(tavro::test::call("sysmon_kill", {{"pid", 4}, {"tree", "true"}}, app).answer.rfind("err:invalid args `tree`", 0),
+    EXPECT_EQ(answer("sysmon_kill", {{"pid", 4}, {"tree", "true"}}, app).rfind("err:invalid args `tree`", 0),
               0u);
-    EXPECT_EQ(tavro::test::call("sysmon_kill", Json::object(), app).answer,
+    EXPECT_EQ(answer("sysmon_kill", Json::object(), app),
               "err:invalid args `pid` for command `sysmon_kill`: command sysmon_kill missing required key pid");
-    EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", 4}, {"level", "high"}}, app).answer, "err:not allowed");
-    EXPECT_EQ(tavro::test::call("sysmon_priority", {{"pid", tavro::test::unused_pid()}, {"level", "high"}}, app).answer,
+    EXPECT_EQ(answer("sysmon_priority", {{"pid", 4}, {"level", "high"}}, app), "err:not allowed");
+    EXPECT_EQ(answer("sysmon_priority", {{"pid", tavro::test::unused_pid()}, {"level", "high"}}, app),
               "err:could not change the priority (more rights needed)");
-    EXPECT_EQ(tavro::test::call("sysmon_services", Json::object(), app).answer, "ok:{\"services\":[]}");
-    EXPECT_EQ(tavro::test::call("sysmon_startup", Json::object(), app).answer, "ok:{\"startup\":[]}");
-    EXPECT_EQ(tavro::test::call("sysmon_app_windows", Json::object(), app).answer, "ok:{\"pids\":[]}");
-    EXPECT_EQ(tavro::test::call("sysmon_run", {{"cmd", "  "}}, app).answer, "err:empty");
-    EXPECT_EQ(tavro::test::call("sysmon_run", {{"cmd", 5}}, app).answer.rfind("err:invalid args `cmd`", 0), 0u);
+    EXPECT_EQ(answer("sysmon_services", Json::object(), app), "ok:{\"services\":[]}");
+    EXPECT_EQ(answer("sysmon_startup", Json::object(), app), "ok:{\"startup\":[]}");
+    EXPECT_EQ(answer("sysmon_app_windows", Json::object(), app), "ok:{\"pids\":[]}");
+    EXPECT_EQ(answer("sysmon_run", {{"cmd", "  "}}, app), "err:empty");
+    EXPECT_EQ(answer("sysmon_run", {{"cmd", 5}}, app).rfind("err:invalid args `cmd`", 0), 0u);
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "helpers.hpp"
+#include "support/request.hpp"
 #include "system_monitor/queries.hpp"
 
 namespace sm = tavro::system_monitor;
@@ -89,11 +92,14 @@ public:
         files_ = std::move(files);
     }
     bool owned() const { return owned_; }
+    // How long each answer takes.
+    void slow_by(std::chrono::milliseconds delay) { delay_ = delay; }
 
 private:
     static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant*,
                        GDBusMethodInvocation* invocation, gpointer self) {
         auto* me = static_cast<StandInSystemd*>(self);
+        std::this_thread::sleep_for(me->delay_.load());
         std::lock_guard lock(me->mu_);
         GVariantBuilder b;
         if (std::string_view(name) == "ListUnits") {
@@ -156,6 +162,7 @@ private:
     bool ready_ = false, owned_ = false;
     std::vector<UnitRow> units_;
     std::vector<FileRow> files_;
+    std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
 };
 
 Json service(const char* name, const char* display, const char* status, const char* start) {
@@ -220,6 +227,33 @@ TEST(Services, NoManagerOrNoBusListsNone) {
     }
     tavro::test::ScopedEnv system_bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + bus.socket() + ".missing");
     EXPECT_EQ(sm::sysmon_services().dump(), "{\"services\":[]}");
+}
+
+TEST(Services, ASlowManagerHoldsOnlyTheGroupsLaneNotTheDispatcher) {
+    PrivateBus bus;
+    tavro::test::ScopedEnv system_bus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    tavro::test::TempDir empty;
+    tavro::test::ScopedEnv config("XDG_CONFIG_HOME", empty.str());
+    tavro::test::ScopedEnv dirs("XDG_CONFIG_DIRS", empty.str());
+    StandInSystemd systemd(bus.address());
+    ASSERT_TRUE(systemd.owned());
+    systemd.set({{"one.service", "The one", "loaded", "active"}}, {});
+    systemd.slow_by(std::chrono::milliseconds(1500));
+
+    auto app = tavro::test::panel_app("system-monitor");
+    auto services = tavro::test::call("sysmon_services", Json::object(), app);
+    EXPECT_TRUE(services.handled);
+    EXPECT_EQ(services.answer, "");  // the dispatcher did not wait for the manager
+    auto startup = tavro::test::call("sysmon_startup", Json::object(), app);
+    // A quick command of the group answers at once meanwhile.
+    EXPECT_EQ(tavro::test::call("sysmon_run", {{"cmd", " "}}, app).answer, "err:empty");
+    EXPECT_EQ(services.box->now(), "");
+    EXPECT_EQ(startup.box->now(), "");  // behind the slow one on the lane, in arrival order
+
+    EXPECT_EQ(startup.box->wait(), "ok:{\"startup\":[]}");
+    EXPECT_EQ(services.box->now(),
+              "ok:{\"services\":{\"DisplayName\":\"The one\",\"Name\":\"one.service\",\"StartType\":\"Manual\","
+              "\"Status\":\"Running\"}}");
 }
 
 }  // namespace
