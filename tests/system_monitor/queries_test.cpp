@@ -58,6 +58,10 @@ TEST(WindowsForms, ServicesAndStartupKeepThePrintedShape) {
                                                   "Win32_StartupCommand | Select-Object Name,Command,Location,User | "
                                                   "ConvertTo-Json -Compress"}));
 
+    // Nested deeper than any JSON the shell takes from outside: refused, not walked.
+    tavro::test::add_printing(path, "powershell", std::string(100000, '[') + std::string(100000, ']'));
+    EXPECT_EQ(sm::services_by_powershell(), (Json{{"services", Json::array()}}));
+
     path.remove("powershell");
     EXPECT_EQ(sm::services_by_powershell(), (Json{{"services", Json::array()}}));
 }
