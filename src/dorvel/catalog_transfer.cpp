@@ -5,7 +5,7 @@
 namespace tavro::dorvel {
 
 void tavro_dorvel_begin_arm(weft::Request&& req) {
-    weft::serve(req, weft::state<CatalogSlot>("slot"), weft::key<std::string>("filename"),
+    weft::serve(req, weft::state<CatalogSlot>("slot"), tavro::os_key("filename"),
                 weft::opt<std::uint64_t>("total"),
                 [](const std::shared_ptr<CatalogSlot>& slot, const std::string& filename,
                    std::optional<std::uint64_t> total) { return begin_transfer(*slot, catalog_folder, filename, total); });

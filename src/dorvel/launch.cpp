@@ -107,7 +107,7 @@ weft::Status launch_installed(std::string path) {
 }
 
 void tavro_dorvel_launch_arm(weft::Request&& req) {
-    weft::serve(req, weft::key<std::string>("path"), [](const std::string& path) { return launch_installed(path); });
+    weft::serve(req, tavro::os_key("path"), [](const std::string& path) { return launch_installed(path); });
 }
 
 }  // namespace tavro::dorvel

@@ -23,7 +23,7 @@ weft::Result<weft::Json> fm_mkdir(const std::string& path) {
 }
 
 void fm_new_file_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, tavro::os_key("path"),
                         [](const weft::App& app, const std::string& path) -> weft::Result<weft::Json> {
                             if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
                             return fm_new_file(path);
@@ -31,7 +31,7 @@ void fm_new_file_arm(weft::Request&& req) {
 }
 
 void fm_mkdir_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, tavro::os_key("path"),
                         [](const weft::App& app, const std::string& path) -> weft::Result<weft::Json> {
                             if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
                             return fm_mkdir(path);

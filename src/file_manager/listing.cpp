@@ -57,7 +57,7 @@ weft::Result<weft::JsonText> fm_list(const std::string& path) {
 }
 
 void fm_list_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, tavro::os_key("path"),
                         [](const weft::App& app, const std::string& path) -> weft::Result<weft::JsonText> {
                             if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
                             return fm_list(path);

@@ -28,7 +28,7 @@ weft::Result<weft::Json> fm_rename(const std::string& path, const std::string& n
 
 void fm_rename_arm(weft::Request&& req) {
     weft::serve_on_lane(
-        std::move(req), kLane, weft::app_handle, weft::key<std::string>("path"), weft::key<std::string>("name"),
+        std::move(req), kLane, weft::app_handle, tavro::os_key("path"), tavro::os_key("name"),
         [](const weft::App& app, const std::string& path, const std::string& name) -> weft::Result<weft::Json> {
             if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
             return fm_rename(path, name);

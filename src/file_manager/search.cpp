@@ -42,7 +42,7 @@ weft::Json fm_search(const std::string& root, const std::string& query, std::uin
 }
 
 void fm_search_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::string>("root"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, tavro::os_key("root"),
                         weft::key<std::string>("query"), weft::opt<std::uint64_t>("limit"),
                         [](const weft::App& app, const std::string& root, const std::string& query,
                            std::optional<std::uint64_t> limit) -> weft::Result<weft::Json> {

@@ -82,8 +82,8 @@ weft::Result<weft::Json> transfer(const std::vector<std::string>& sources, const
 
 template <Mode mode>
 void transfer_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::vector<std::string>>("sources"),
-                        weft::key<std::string>("dest"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, tavro::os_list("sources"),
+                        tavro::os_key("dest"),
                         [](const weft::App& app, const std::vector<std::string>& sources,
                            const std::string& dest) -> weft::Result<weft::Json> {
                             if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());

@@ -14,7 +14,7 @@ weft::Result<weft::Json> fm_trash(const std::vector<std::string>& paths) {
 }
 
 void fm_trash_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::key<std::vector<std::string>>("paths"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, tavro::os_list("paths"),
                         [](const weft::App& app, const std::vector<std::string>& paths) -> weft::Result<weft::Json> {
                             if (auto g = require_file_manager_app(app); !g) return weft::fail(g.error());
                             return fm_trash(paths);

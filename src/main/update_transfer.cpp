@@ -19,7 +19,7 @@ std::string update_progress_json(std::uint64_t received, std::uint64_t total, st
 }
 
 void tavro_update_begin_arm(weft::Request&& req) {
-    weft::serve(req, weft::state<UpdateSlot>("slot"), weft::key<std::string>("filename"),
+    weft::serve(req, weft::state<UpdateSlot>("slot"), tavro::os_key("filename"),
                 weft::opt<std::uint64_t>("total"),
                 [](const std::shared_ptr<UpdateSlot>& slot, const std::string& filename,
                    std::optional<std::uint64_t> total) {

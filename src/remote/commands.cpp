@@ -80,7 +80,7 @@ void tavro_rd_start_arm(weft::Request&& request) {
 }
 
 void tavro_rd_set_password_arm(weft::Request&& request) {
-    weft::spawn(std::move(request), weft::app_handle, weft::key<std::string>("password"), weft::resolver,
+    weft::spawn(std::move(request), weft::app_handle, os_key("password"), weft::resolver,
                 [](weft::App app, std::string password, weft::Resolver answer) {
                     return gated_blocking(app, answer, [password = std::move(password)] {
                         return tavro_rd_set_password(program_dir(), password);

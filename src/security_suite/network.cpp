@@ -83,7 +83,7 @@ void fw_rules_arm(weft::Request&& req) {
 }
 
 void fw_set_rule_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("name"), weft::key<std::string>("action"),
+    weft::serve(req, kState, os_key("name"), weft::key<std::string>("action"),
                 weft::opt<std::uint16_t>("port"),
                 [&](const StatePtr& s, const std::string& name, const std::string& action,
                     std::optional<std::uint16_t> port) {

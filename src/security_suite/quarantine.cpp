@@ -249,7 +249,7 @@ weft::Result<weft::Json> av_quarantine_delete(SecurityData& data, const std::str
 }
 
 void av_quarantine_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("path"), [&](const StatePtr& s, const std::string& path) {
+    weft::serve(req, kState, os_key("path"), [&](const StatePtr& s, const std::string& path) {
         return gated_locked(req, *s, [&](SecurityData& d) {
             return av_quarantine(d, path, std::filesystem::path(kQuarantineDir));
         });

@@ -163,7 +163,7 @@ weft::Json download_check(const std::string& path) {
 
 // av_scan never takes the lock: it reads no state and must not hold up the others.
 void av_scan_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("mode"), weft::opt<std::string>("path"),
+    weft::serve(req, kState, weft::key<std::string>("mode"), os_opt("path"),
                 [&](const StatePtr&, const std::string& mode,
                     const std::optional<std::string>& path) -> weft::Result<weft::Json> {
                     if (auto g = require_security_suite_app(req.app); !g) return weft::fail(std::move(g).error());
@@ -172,13 +172,13 @@ void av_scan_arm(weft::Request&& req) {
 }
 
 void usb_scan_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("path"), [&](const StatePtr& s, const std::string& path) {
+    weft::serve(req, kState, os_key("path"), [&](const StatePtr& s, const std::string& path) {
         return gated_locked(req, *s, [&](SecurityData&) { return usb_scan(path); });
     });
 }
 
 void download_check_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("path"), [&](const StatePtr& s, const std::string& path) {
+    weft::serve(req, kState, os_key("path"), [&](const StatePtr& s, const std::string& path) {
         return gated_locked(req, *s, [&](SecurityData&) { return download_check(path); });
     });
 }

@@ -104,7 +104,7 @@ void sysmon_app_windows_arm(weft::Request&& request) {
 }
 
 void sysmon_run_arm(weft::Request&& request) {
-    weft::serve(request, weft::key<std::string>("cmd"), [&](const std::string& cmd) -> weft::Status {
+    weft::serve(request, tavro::os_key("cmd"), [&](const std::string& cmd) -> weft::Status {
         if (auto g = require_system_monitor_app(request.app); !g) return g;
         return sysmon_run(cmd);
     });

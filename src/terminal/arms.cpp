@@ -20,8 +20,8 @@ void pty_shells_arm(weft::Request&& req) {
 }
 
 void pty_spawn_arm(weft::Request&& req) {
-    weft::serve(req, weft::app_handle, weft::state<TerminalState>(), weft::opt<std::string>("shell"),
-                weft::opt<std::string>("cwd"), weft::opt<std::uint16_t>("cols"), weft::opt<std::uint16_t>("rows"),
+    weft::serve(req, weft::app_handle, weft::state<TerminalState>(), tavro::os_opt("shell"),
+                tavro::os_opt("cwd"), weft::opt<std::uint16_t>("cols"), weft::opt<std::uint16_t>("rows"),
                 [](const weft::App& app, const std::shared_ptr<TerminalState>& state,
                    const std::optional<std::string>& shell, const std::optional<std::string>& cwd,
                    std::optional<std::uint16_t> cols, std::optional<std::uint16_t> rows) -> weft::Result<weft::Json> {

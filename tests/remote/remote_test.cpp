@@ -193,6 +193,9 @@ TEST(RemoteArms, GateAnswersFromTheTaskAfterThePassword) {
     setenv("ProgramFiles", "/nonexistent", 1);
     EXPECT_EQ(tavro::test::call("tavro_rd_info", weft::Json::object(), panel).box->wait(), R"(ok:{"installed":false})");
     EXPECT_EQ(tavro::test::call("tavro_rd_set_password", {{"password", "x"}}, panel).box->wait(), "err:bad password");
+    EXPECT_EQ(tavro::test::call("tavro_rd_set_password", {{"password", std::string("long\0enough", 12)}}, panel)
+                  .box->wait(),
+              "err:Invalid argument (os error 22)");
     unsetenv("ProgramFiles");
 }
 

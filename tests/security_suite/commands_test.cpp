@@ -139,6 +139,27 @@ TEST_F(SuitePanel, ScansAndToolsAnswerThroughTheirArms) {
     EXPECT_EQ(answer("av_update"), "ok:" + offline.dump());  // no curl on this PATH
 }
 
+// A NUL byte would cut the text the system sees: the argument is refused before anything runs.
+TEST_F(SuitePanel, ANulInsideATextForTheSystemIsRefusedAndNothingIsDone) {
+    sectest::TempDir tree;
+    auto infected = tree.write("e.com", sectest::eicar());
+    const std::string cut = infected + std::string("\0.txt", 5);
+    tavro::test::StandInPath bin;
+    bin.add("nft");
+    const std::pair<std::string, Json> cases[] = {
+        {"download_check", {{"path", cut}}},
+        {"av_quarantine", {{"path", cut}}},
+        {"fw_set_rule", {{"name", std::string("web\0 more", 9)}, {"action", "allow"}}},
+        {"av_scan", {{"mode", "custom"}, {"path", cut}}},
+        {"usb_scan", {{"path", std::string("/\0", 2)}}},
+    };
+    for (const auto& [name, args] : cases) EXPECT_EQ(answer(name, args), "err:Invalid argument (os error 22)") << name;
+    EXPECT_TRUE(bin.calls().empty());
+    EXPECT_EQ(answer("status"), R"(ok:{"quarantine_count":0,"rt_dirs":[],"rt_on":false,"shield":[]})");
+    // The same texts without the NUL go through.
+    EXPECT_TRUE(answer("download_check", {{"path", infected}}).starts_with(R"(ok:{"infected":true)"));
+}
+
 TEST_F(SuitePanel, AfterAFailedHolderEveryCommandButTheScanIsBusy) {
     {
         auto held = state->lock();
