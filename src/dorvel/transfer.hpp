@@ -15,6 +15,9 @@
 namespace tavro::dorvel {
 
 inline constexpr std::string_view catalog_folder = "tavro-dorvel";
+// The serial lane of both slots' transfer commands, so a slot's begin, chunks and cancel keep
+// their order.
+inline constexpr std::string_view lane = "dorvel";
 inline constexpr std::string_view update_folder = "tavro-update";
 
 // The page's file name reduced to a safe installer name, or "bad installer name" /

@@ -357,6 +357,20 @@
           if (jobs[id] === job) delete jobs[id];
         }
 
+        // A chunk is sent once the previous one is answered; while it is on its way the next one is
+        // read and encoded, so the page and the shell work at the same time.
+        async function answered(job) {
+          var p = job.pending;
+          job.pending = null;
+          if (p) await p;
+          if (job.cancelled) throw new Error("cancelled");
+        }
+
+        async function send(job, data) {
+          await answered(job);
+          job.pending = call("tavro_dorvel_chunk", { data: data });
+        }
+
         async function download(job, id, d, url) {
           var key = d.key;
           var name = fileNameOf(url, key);
@@ -401,14 +415,13 @@
               if (buffered === CHUNK_BYTES) {
                 var data = encode(buffer);
                 buffered = 0;
-                await call("tavro_dorvel_chunk", { data: data });
-                if (job.cancelled) throw new Error("cancelled");
+                await send(job, data);
               }
             }
           }
-          if (buffered > 0) await call("tavro_dorvel_chunk", { data: encode(buffer.subarray(0, buffered)) });
-          // A cancel that came while the last chunk was being answered.
-          if (job.cancelled) throw new Error("cancelled");
+          if (buffered > 0) await send(job, encode(buffer.subarray(0, buffered)));
+          // Also a cancel that came while the last chunk was being answered.
+          await answered(job);
           reply({ op: "progress", key: key, received: received, total: total || received, rate: 0 });
           reply({ op: "state", key: key, state: "verifying" });
           if (size && abs(received - size) > SIZE_SLACK) throw new Error("size differs from the catalogue");
@@ -437,7 +450,7 @@
             return;
           }
           var id = String(key);
-          var job = { cancelled: false, abort: null, reader: null };
+          var job = { cancelled: false, abort: null, reader: null, pending: null };
           try {
             job.abort = new Abortc();
           } catch (e) {}
@@ -445,6 +458,7 @@
           download(job, id, d, url).then(noop, function (e) {
             // The download stops, the partial file goes and the slot is emptied, whatever failed.
             stop(job);
+            quiet(job.pending);
             drop(id, job);
             quiet(call("tavro_dorvel_cancel"));
             reply({ op: "state", key: key, state: job.cancelled ? "cancelled" : "failed", reason: reasonOf(e) });

@@ -1,4 +1,5 @@
-// tavro_update_begin and tavro_update_chunk: the update slot, and a progress event per chunk.
+// tavro_update_begin and tavro_update_chunk: the update slot, and a progress event per chunk. Both
+// run on the transfer lane, off the event loop.
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +20,7 @@ std::string update_progress_json(std::uint64_t received, std::uint64_t total, st
 }
 
 void tavro_update_begin_arm(weft::Request&& req) {
-    weft::serve(req, weft::state<UpdateSlot>("slot"), tavro::os_key("filename"),
+    weft::serve_on_lane(std::move(req), dorvel::lane, weft::state<UpdateSlot>("slot"), tavro::os_key("filename"),
                 weft::opt<std::uint64_t>("total"),
                 [](const std::shared_ptr<UpdateSlot>& slot, const std::string& filename,
                    std::optional<std::uint64_t> total) {
@@ -28,7 +29,7 @@ void tavro_update_begin_arm(weft::Request&& req) {
 }
 
 void tavro_update_chunk_arm(weft::Request&& req) {
-    weft::serve(req, weft::app_handle, weft::state<UpdateSlot>("slot"), weft::key<std::string>("data"),
+    weft::serve_on_lane(std::move(req), dorvel::lane, weft::app_handle, weft::state<UpdateSlot>("slot"), weft::key<std::string>("data"),
                 [](weft::App app, const std::shared_ptr<UpdateSlot>& slot,
                    const std::string& data) -> weft::Result<std::uint64_t> {
                     auto got = dorvel::append_chunk(*slot, data);

@@ -64,11 +64,12 @@ protected:
         fs::remove_all(tmp_, ec);
     }
 
-    // The answer now ("ok:<json>" / "err:<text>"), or after a spawned arm answered.
+    // The answer ("ok:<json>" / "err:<text>"); `now` for the quick commands, `later` for the
+    // spawned ones: both wait for it, as the transfer commands answer from their lane.
     std::string now(const std::string& name, weft::Json args = weft::Json::object()) {
         auto called = call(name, std::move(args), app_);
         EXPECT_TRUE(called.handled) << name;
-        return called.answer;
+        return called.box->wait();
     }
     std::string later(const std::string& name, weft::Json args = weft::Json::object()) {
         auto called = call(name, std::move(args), app_);

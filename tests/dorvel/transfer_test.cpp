@@ -1,6 +1,8 @@
 // Begin, chunk and cancel on the catalog and update slots, through the dispatcher, on real files.
 #include <unistd.h>
 
+#include <thread>
+
 #include "fixture.hpp"
 
 namespace {
@@ -26,6 +28,17 @@ TEST_F(Transfer, ChunksAppendInOrderAndCount) {
         EXPECT_EQ(now(p + "chunk", {{"data", "!!"}}), "err:bad base64");
         EXPECT_EQ(read_file(file), "hello world");
         EXPECT_EQ(update_->lock().value()->received + catalog_->lock().value()->received, p == "tavro_dorvel_" ? 11u : 22u);
+    }
+}
+
+// A chunk decodes and writes megabytes: never on the thread that delivers the command.
+TEST_F(Transfer, ChunksRunOffTheDeliveringThread) {
+    now("tavro_dorvel_begin", {{"filename", "a.exe"}});
+    for (const char* name : {"tavro_dorvel_chunk", "tavro_update_chunk"}) {
+        if (std::string(name) == "tavro_update_chunk") now("tavro_update_begin", {{"filename", "a.exe"}});
+        auto called = tavro::test::call(name, {{"data", b64(std::string(3 << 20, 'x'))}}, app_);
+        EXPECT_EQ(called.box->wait(), "ok:" + std::to_string(3 << 20)) << name;
+        EXPECT_NE(called.box->thread(), std::this_thread::get_id()) << name;
     }
 }
 

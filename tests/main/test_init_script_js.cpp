@@ -214,7 +214,7 @@ window.AbortController = function () {
 var ABORTED = {name: 'AbortError', message: 'The operation was aborted.'};
 var fetched = [], pendingFetch = null, reader = null, fed = 0;
 window.fetch = function (url, init) {
-  fetched.push({url: url, credentials: init.credentials, signal: !!init.signal});
+  fetched.push({url: url, credentials: init.credentials, cache: init.cache, signal: !!init.signal});
   return new Promise(function (res, rej) {
     pendingFetch = {res: res, rej: rej};
     if (init.signal) init.signal.onabort = function () {
@@ -302,16 +302,20 @@ TEST(CatalogInstall, FiveMiBInThreeChunksOneAfterAnother) {
         const std::size_t size = 5u << 20;
         install(page, {{"key", "viewer"}, {"url", "/files/setup.exe?v=2"}, {"size", size}, {"kind", "exe"}}, 200,
                 {{"content-length", size}});
-        EXPECT_EQ(page.run("fetched"), json::parse(R"([{"url":"https://panel.tavro.test/files/setup.exe?v=2","credentials":"include","signal":true}])"));
-        // Only the first 2 MiB are buffered before the first chunk; no piece is read while it waits.
+        EXPECT_EQ(page.run("fetched"), json::parse(R"([{"url":"https://panel.tavro.test/files/setup.exe?v=2","credentials":"include","cache":"no-store","signal":true}])"));
+        // The first 2 MiB make the first chunk. While it waits for its answer the next 2 MiB are
+        // read and encoded, but not sent, and nothing more is read.
         for (int i = 0; i < 32; ++i) page.run("clock += 100; feed(65536)");
         EXPECT_EQ(page.run("chunks"), json::array({2097152}));
-        page.run("clock += 100; feed(65536)");
-        EXPECT_EQ(page.run("reader.reads"), 32);
-        stream(page, size - 33 * 65536);
+        for (int i = 0; i < 33; ++i) page.run("clock += 100; feed(65536)");
+        EXPECT_EQ(page.run("chunks"), json::array({2097152}));
+        EXPECT_EQ(page.run("reader.reads"), 64);
+        page.run("release()");
+        EXPECT_EQ(page.run("chunks"), json::array({2097152, 2097152}));
+        stream(page, size - 65 * 65536);
 
         EXPECT_EQ(page.run("chunks"), json::array({2097152, 2097152, 1048576}));
-        EXPECT_EQ(page.run("[written, badBytes, maxInFlight, readOnWhileHeld]"), json::array({size, 0, 1, false}));
+        EXPECT_EQ(page.run("[written, badBytes, maxInFlight]"), json::array({size, 0, 1}));
         EXPECT_EQ(page.run("commands()"), json::parse(R"(["tavro_dorvel_begin","tavro_dorvel_chunk","tavro_dorvel_chunk",
             "tavro_dorvel_chunk","tavro_dorvel_install"])"));
         EXPECT_EQ(page.run("argsOf('tavro_dorvel_begin')"), json::parse(R"([{"filename":"setup.exe","total":5242880}])"));
