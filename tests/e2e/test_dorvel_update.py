@@ -1,6 +1,7 @@
 """The shell's own update in the real program: progress events in order with their keys in the
 order "received", "total", "percent", then tavro_update_install starts the installer through a
-stand-in "cmd" and the shell ends with code 0 about 0.9 s after its answer."""
+stand-in "cmd" and the shell ends with code 0 about 0.9 s after its answer, although a catalog
+installer (an AppImage stand-in that sleeps) is still running on the blocking pool."""
 
 import json
 import os
@@ -22,8 +23,12 @@ def main():
         f.write("#!/usr/bin/python3\nimport json, sys\nopen(%r, 'a').write(json.dumps(sys.argv[1:]) + '\\n')\n" % record)
     os.chmod(os.path.join(folder, "cmd"), 0o755)
 
+    busy = os.path.join(t.TEST_DIR, "busy-started")
+    with open(os.path.join(t.TEST_DIR, "busy.bin"), "w") as f:
+        f.write("#!/bin/sh\n: > '%s'\nexec /bin/sleep 30\n" % busy)
     with open(os.path.join(t.REPO, "tests", "e2e", "pages", "dorvel", "update.html"), encoding="utf-8") as f:
-        t.control({"/app/dorvel-desktop/update": {"body": f.read(), "content_type": "text/html; charset=utf-8"}})
+        t.control({"/app/dorvel-desktop/update": {"body": f.read(), "content_type": "text/html; charset=utf-8"},
+                   "/files/busy.AppImage": {"file": "busy.bin"}})
     proc = t.start_program([t.BASE + "/app/dorvel-desktop/update"],
                            env={"TAVRO_SHARED_SIGNIN": "0", "TMPDIR": TMP,
                                 "PATH": folder + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
@@ -37,11 +42,13 @@ def main():
     assert r["keys"] == [["received", "total", "percent"]] * 3, r
     assert r["install"] == {"ok": installer}, r
 
+    assert os.path.exists(busy), "the catalog installer runs"
     proc.wait(30)
     ended = time.monotonic() - answered
     assert proc.returncode == 0, (proc.returncode, t.read_log(proc)[-2000:])
-    # The report reaches the test a little after the answer, so the wait shows a little shorter.
-    assert ended > 0.5, ended
+    # The report reaches the test a little after the answer, so the wait shows a little shorter;
+    # the running installer holds nothing up (a generous bound for a busy machine).
+    assert 0.5 < ended < 5, ended
     t.wait_until(lambda: os.path.exists(record), timeout=20, what="the installer's start")
     assert t._read_jsonl(record) == [["/C", "start", "", installer, "/S", "/UPDATE", "/R"]]
     with open(installer, "rb") as f:
