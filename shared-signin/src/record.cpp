@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <weft/json_text.hpp>
+
 #include "shared_signin/text.hpp"
 
 namespace tavro::shared_signin {
@@ -126,8 +128,9 @@ std::optional<SharedRecord> parse_record(std::string_view text) {
         }
         return true;
     };
-    Json j = Json::parse(text.begin(), text.end(), note, false);
-    if (j.is_discarded() || duplicate) return std::nullopt;
+    auto read = weft::parse_outside_json(text, note);
+    if (!read || duplicate) return std::nullopt;
+    const Json& j = *read;
 
     if (j.is_object()) {
         auto member = [&](const char* key) -> const Json* {

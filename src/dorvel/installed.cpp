@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <tavro/product.hpp>
+#include <weft/json_text.hpp>
 
 #include "dorvel/arms.hpp"
 
@@ -70,7 +71,8 @@ weft::Json parse_installed_apps(const std::string& output) {
     if (begin == std::string::npos) return weft::Json::array();
     text = text.substr(begin, text.find_last_not_of(" \t\r\n\f\v") - begin + 1);
 
-    weft::Json parsed = weft::Json::parse(text, nullptr, false);
+    auto read = weft::parse_outside_json(text);
+    weft::Json parsed = read ? std::move(*read) : weft::Json();
     weft::Json out = weft::Json::array();
     if (parsed.is_array()) {
         for (auto& e : parsed) out.push_back(fill_app_location(std::move(e)));

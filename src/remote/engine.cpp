@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include <weft/json_text.hpp>
+
 #include "base/text.hpp"
 #include "platform/process.hpp"
 
@@ -121,7 +123,8 @@ weft::Json engine_info(std::string_view output) {
             break;
         }
     }
-    weft::Json info = weft::Json::parse(line, nullptr, false);
+    auto parsed = weft::parse_outside_json(line);
+    weft::Json info = parsed ? std::move(*parsed) : weft::Json();
     if (!info.is_object()) info = weft::Json::object();
     info["installed"] = true;
     const auto service = info.find("service");

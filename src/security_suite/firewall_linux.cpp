@@ -2,6 +2,8 @@
 // can change what the command does (nft's text syntax has no escape for a quote in a comment).
 #include <cerrno>
 
+#include <weft/json_text.hpp>
+
 #include "platform/process.hpp"
 #include "security_suite/firewall.hpp"
 
@@ -26,9 +28,9 @@ std::string rule_name(const weft::Json& rule) {
 
 std::vector<std::string> rule_names(std::string_view json_output) {
     std::vector<std::string> out;
-    auto parsed = weft::Json::parse(json_output, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return out;
-    const weft::Json* root = &parsed;
+    auto parsed = weft::parse_outside_json(json_output);
+    if (!parsed || !parsed->is_object()) return out;
+    const weft::Json* root = &*parsed;
     auto items = root->find("nftables");
     if (items == root->end() || !items->is_array()) return out;
     for (const auto& item : *items) {

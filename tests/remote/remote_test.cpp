@@ -141,6 +141,10 @@ TEST(RemoteInfo, LineRulesAndForcedMembers) {
         {"[1, 2]", R"({"id":null,"installed":true})"},
     };
     for (const auto& c : cases) EXPECT_EQ(rd::engine_info(c.output).dump(), c.answer) << c.output;
+    // An engine printing an object nested 100,000 deep is refused like any unreadable line.
+    std::string deep = "{\"service\": true, \"id\": \"1\", \"x\": ";
+    for (int i = 0; i < 100'000; ++i) deep += "{\"a\":";
+    EXPECT_EQ(rd::engine_info(deep + "1" + std::string(100'000, '}') + "}").dump(), R"({"id":null,"installed":true})");
 }
 
 TEST_F(Remote, BodiesRunTheEngineAndPowershellAsGiven) {

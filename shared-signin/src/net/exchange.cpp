@@ -2,6 +2,8 @@
 #include "shared_signin/net.hpp"
 #include "shared_signin/text.hpp"
 
+#include <weft/json_text.hpp>
+
 namespace tavro::shared_signin {
 namespace {
 
@@ -46,9 +48,9 @@ weft::Result<Json, NetError> read_json_reply(const HttpReply& reply) {
     if (reply.status == 401 || reply.status == 403) return weft::fail(NetError::Refused);
     if (reply.status < 200 || reply.status > 299) return weft::fail(NetError::Unavailable);
     if (!reply.body_read || std::string_view(reply.body).starts_with(utf8_bom)) return weft::fail(NetError::BadReply);
-    Json j = Json::parse(reply.body, nullptr, false);
-    if (j.is_discarded()) return weft::fail(NetError::BadReply);
-    return j;
+    auto j = weft::parse_outside_json(reply.body);
+    if (!j) return weft::fail(NetError::BadReply);
+    return std::move(*j);
 }
 
 weft::Result<std::string, NetError> mint_ticket(const HttpClient& client, std::string_view base,
