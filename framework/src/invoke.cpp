@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "weft/json_text.hpp"
+
 namespace weft {
 
 namespace {
@@ -45,7 +47,10 @@ void Resolver::resolve_text(std::string json) const {
 
 void Resolver::reject(std::string_view text) const {
     if (!slot_ || slot_->done.exchange(true)) return;
-    if (slot_->sink) slot_->sink(false, to_json_text(Json(std::string(text))));
+    if (!slot_->sink) return;
+    std::string json;
+    append_json_string(json, text);
+    slot_->sink(false, std::move(json));
 }
 
 bool Resolver::answered() const { return slot_ && slot_->done.load(); }
