@@ -1,16 +1,19 @@
 // The command bridge. A message arrives as one string from the framework's private script world of
 // the top frame: the key, then the calls its page made in one turn, separated by RS (0x1e), each of
 // them id, command (JSON text) and arguments on lines of their own; a message with nothing after
-// the key is the document's poll (bridge_answers.cpp). It is dropped unless the key is the committed
-// document's; then for each call the permission check runs on the committed address before any
-// argument is read, and the call goes to a built-in plugin or the application's handler. Exactly
-// one answer goes back for each call.
+// the key is the document's poll (bridge_answers.cpp). A call with a long string argument comes as
+// a message of its own: "L", id, command, the other arguments and the long one's key on lines of
+// their own, then the long string's text to the end, which the command reads where it lies.
+// A message is dropped unless the key is the committed document's; then for each call the
+// permission check runs on the committed address before any argument is read, and the call goes to
+// a built-in plugin or the application's handler. Every call with an id gets exactly one answer.
 #include "bridge.hpp"
 
 #include <glib.h>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "app_impl.hpp"
 #include "bridge_answers.hpp"
@@ -25,8 +28,24 @@ namespace {
 constexpr std::size_t key_length = 32;
 constexpr std::string_view plugin_prefix = "plugin:";
 
+// No command the shell knows has a longer name: a longer one is refused before it is copied.
+constexpr std::size_t max_command_bytes = 256;
+// The longest JSON text such a name can have: every byte escaped as \u00XX, and the quotes.
+constexpr std::size_t max_command_text = max_command_bytes * 6 + 2;
+constexpr std::string_view name_too_long = "the command name is longer than 256 bytes";
+constexpr std::string_view name_not_string = "the command name is not a string";
+
+// The largest id a page's number keeps exactly (2^53 - 1).
+constexpr std::uint64_t max_id = (std::uint64_t(1) << 53) - 1;
+
+// The arguments as they came: JSON text (or "B" and base64 for a raw-bytes payload), or nothing
+// when the call has no argument line.
+using Body = std::optional<std::string_view>;
+
 // Decodes the arguments: JSON text, or "B" and base64 for a raw-bytes payload.
-Result<std::variant<Json, Bytes>> read_payload(std::string_view body, std::string_view name) {
+Result<std::variant<Json, Bytes>> read_payload(Body given, std::string_view name) {
+    if (!given) return fail("invalid args for command `" + std::string(name) + "`: the arguments are missing");
+    const std::string_view body = *given;
     if (!body.empty() && body.front() == 'B') {
         std::string b64(body.substr(1));
         gsize len = 0;
@@ -43,7 +62,7 @@ Result<std::variant<Json, Bytes>> read_payload(std::string_view body, std::strin
 // One call of a message. A call refused before any code of the application runs is answered in
 // the message's reply.
 void dispatch(AppImpl& app, WindowImpl& w, const std::shared_ptr<Batch>& batch, std::string_view id,
-              std::string name, std::string_view body) {
+              std::string name, Body body, std::shared_ptr<const LongArg> long_arg = nullptr) {
     const acl::Caller caller{w.label, w.label, w.page.local, w.page.parsed ? &*w.page.parsed : nullptr};
     auto granted = app.context.authority.check(name, caller);
     if (!granted) return answer_now(*batch, id, granted.error());
@@ -52,7 +71,7 @@ void dispatch(AppImpl& app, WindowImpl& w, const std::shared_ptr<Batch>& batch, 
     count_call(w);
     Resolver resolver = call_resolver(w, batch, id);
     Request request{std::move(name), std::move(*payload), WebviewWindow(w.shared_from_this()), w.page.address,
-                    app.handle(), resolver};
+                    app.handle(), resolver, std::move(long_arg)};
     const std::string key = request.name;
     try {
         if (key.starts_with(plugin_prefix)) {
@@ -67,8 +86,10 @@ void dispatch(AppImpl& app, WindowImpl& w, const std::shared_ptr<Batch>& batch, 
     }
 }
 
-// The command name, written as a JSON string; plain names skip the JSON reader.
-std::optional<std::string> command_name(std::string_view json) {
+// A string written as JSON text (a command name, a long argument's key), or why it is refused.
+// Plain texts skip the JSON reader; a text longer than `max_text` is refused unread.
+Result<std::string> json_string(std::string_view json, std::size_t max_text, std::string_view too_long) {
+    if (json.size() > max_text) return fail(std::string(too_long));
     if (json.size() >= 2 && json.front() == '"' && json.back() == '"') {
         auto inner = json.substr(1, json.size() - 2);
         bool plain = true;
@@ -77,16 +98,36 @@ std::optional<std::string> command_name(std::string_view json) {
         if (plain) return std::string(inner);
     }
     auto parsed = Json::parse(json, nullptr, false);
-    if (!parsed.is_string()) return std::nullopt;
+    if (!parsed.is_string()) return fail(std::string(name_not_string));
     return parsed.get<std::string>();
 }
 
-// A call's id: the page's number for it, 1 to 15 digits (it is written into the answer as is).
-bool valid_id(std::string_view id) {
-    if (id.empty() || id.size() > 15) return false;
-    for (char c : id)
-        if (c < '0' || c > '9') return false;
-    return true;
+Result<std::string> command_name(std::string_view json) {
+    auto name = json_string(json, max_command_text, name_too_long);
+    if (name && name->size() > max_command_bytes) return fail(std::string(name_too_long));
+    return name;
+}
+
+// A call's id: the page's number for it, in digits (leading zeros allowed), written back in its
+// shortest form; nothing when it is no such number, as then no call of the page has it.
+std::optional<std::string> call_id(std::string_view text) {
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    std::uint64_t id = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        id = id * 10 + std::uint64_t(c - '0');
+        if (id > max_id) return std::nullopt;
+    }
+    return std::to_string(id);
+}
+
+// Splits off the text up to the next newline; nothing when there is none.
+std::optional<std::string_view> line(std::string_view& rest) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    auto head = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    return head;
 }
 
 // The calls of one message, in the order the page made them.
@@ -96,16 +137,42 @@ void dispatch_all(AppImpl& app, WindowImpl& w, std::string_view calls, const std
         std::string_view one = calls.substr(0, end);
         calls = end == std::string_view::npos ? std::string_view() : calls.substr(end + 1);
         const std::size_t id_end = one.find('\n');
-        const std::size_t cmd_end = id_end == std::string_view::npos ? id_end : one.find('\n', id_end + 1);
-        if (cmd_end == std::string_view::npos || !valid_id(one.substr(0, id_end))) continue;  // nothing to answer
-        const std::string_view id = one.substr(0, id_end);
-        auto name = command_name(one.substr(id_end + 1, cmd_end - id_end - 1));
-        if (!name) {
-            answer_now(*batch, id, "the command name is not a string");
+        const auto id = call_id(one.substr(0, id_end));
+        if (!id) continue;  // no call of the page has it: nothing to answer
+        std::string_view rest = id_end == std::string_view::npos ? std::string_view() : one.substr(id_end + 1);
+        if (id_end == std::string_view::npos) {
+            answer_now(*batch, *id, name_not_string);
             continue;
         }
-        dispatch(app, w, batch, id, std::move(*name), one.substr(cmd_end + 1));
+        const auto name_text = line(rest);
+        auto name = command_name(name_text ? *name_text : rest);
+        if (!name) {
+            answer_now(*batch, *id, name.error());
+            continue;
+        }
+        dispatch(app, w, batch, *id, std::move(*name), name_text ? Body(rest) : Body());
     }
+}
+
+// The one call of a message with a long string argument (after its "L"); `hold` keeps the message.
+void dispatch_long(AppImpl& app, WindowImpl& w, std::string_view call, const std::shared_ptr<Batch>& batch,
+                   const std::shared_ptr<const void>& hold) {
+    const auto id_text = line(call);
+    const auto id = call_id(id_text ? *id_text : call);
+    if (!id) return;
+    const auto name_text = line(call);
+    if (!id_text || !name_text) return answer_now(*batch, *id, name_not_string);
+    auto name = command_name(*name_text);
+    if (!name) return answer_now(*batch, *id, name.error());
+    const auto others = line(call);
+    const auto key_text = others ? line(call) : std::nullopt;
+    if (!key_text) return dispatch(app, w, batch, *id, std::move(*name), Body());
+    auto key = json_string(*key_text, max_command_text, "the long argument's key is too long");
+    if (!key) return answer_now(*batch, *id, "invalid args for command `" + *name + "`: " + key.error());
+    auto long_arg = std::make_shared<LongArg>();
+    long_arg->key = std::move(*key);
+    long_arg->value = LongText{call, hold};
+    dispatch(app, w, batch, *id, std::move(*name), *others, std::move(long_arg));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -116,6 +183,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     gsize size = 0;
     const char* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string_view text(raw ? raw : "", size);
+    // A long argument's text stays in the message, which lives as long as a command keeps it.
+    std::shared_ptr<const void> hold(bytes, [](const void* b) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(b))); });
 
     if (text.size() > key_length && text.front() == 'K') {
         // "K", the key, the document's own address: the committed document's bridge registers its key
@@ -124,16 +193,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             w->page.key = std::string(text.substr(1, key_length));
             document_registered(*w, text.substr(1 + key_length));
         }
-        g_bytes_unref(bytes);
         return TRUE;
     }
     // key "\n" calls
     const bool keyed = !w->page.key.empty() && text.size() > key_length && text[key_length] == '\n' &&
                        text.substr(0, key_length) == w->page.key;
-    if (!keyed) {
-        g_bytes_unref(bytes);  // no key, a stale key or no frame: dropped
-        return TRUE;
-    }
+    if (!keyed) return TRUE;  // no key, a stale key or no frame: dropped
     auto answer_to = std::make_unique<Reply>(reply, jsc_value_get_context(message));
     const std::string_view calls = text.substr(key_length + 1);
     if (calls.empty()) {
@@ -141,11 +206,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     } else {
         auto batch = std::make_shared<Batch>();
         auto keep = w->shared_from_this();  // an arm may close the window
-        dispatch_all(*app, *w, calls, batch);
+        if (calls.front() == 'L') dispatch_long(*app, *w, calls.substr(1), batch, hold);
+        else dispatch_all(*app, *w, calls, batch);
         batch->open = false;
         if (!w->closed) answer_to->give(reply_text(*w, *batch));
     }
-    g_bytes_unref(bytes);
     return TRUE;
 }
 

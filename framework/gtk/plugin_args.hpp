@@ -15,7 +15,8 @@ constexpr OptionalJson opt_json(std::string_view name) { return {name}; }
 
 // The kit reads it like its own fields (it finds this reader by argument-dependent lookup).
 inline Result<std::optional<Json>> read_field(const Request& req, const OptionalJson& f) {
-    if (const auto* p = std::get_if<Json>(&req.payload); p && p->is_object()) {
+    const bool long_arg = req.long_arg && req.long_arg->key == f.name;
+    if (const auto* p = std::get_if<Json>(&req.payload); p && p->is_object() && !long_arg) {
         auto it = p->find(f.name);
         if (it == p->end() || it->is_null()) return std::optional<Json>();
     }

@@ -38,6 +38,7 @@ Result<std::string> target_label(const Request& req) {
 
 std::string payload_text(const Request& req) {
     if (!std::holds_alternative<Json>(req.payload)) return "null";
+    if (req.long_arg && req.long_arg->key == "payload") return req.long_arg->json().dump(-1, ' ', false, Json::error_handler_t::replace);
     const auto& p = std::get<Json>(req.payload);
     if (!p.is_object()) return "null";
     auto it = p.find("payload");

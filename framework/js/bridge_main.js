@@ -3,8 +3,11 @@
 // document's key, which never enters the page's world. The calls a page makes in one turn go
 // together, as one event and one message to native, and their answers come back together.
 //
-// The built-ins these paths use are taken at document start, and page code (listeners, promise
-// continuations, getters of answer values) runs only after the port's dispatch has ended.
+// Page code may replace any built-in or define getters and setters on any prototype once the
+// document's own scripts run. So everything here is taken at document start and called through
+// the captured `call`; private values live in variables, strings and objects without a prototype,
+// never in an array or object whose prototype chain the page can reach; and page code (listeners,
+// promise continuations, getters of answer values) runs only after the port's dispatch has ended.
 ((windowLabel) => {
   if (window.top !== window || window['@WEFT_BRIDGE@']) return;
   const doc = document;
@@ -12,37 +15,61 @@
   const CustomEvent_ = CustomEvent;
   const call = Function.prototype.call;
   const bindCall = (fn) => call.bind(fn);
+  const getter = (proto, name) => bindCall(Object.getOwnPropertyDescriptor(proto, name).get);
   const initEvent = bindCall(CustomEvent.prototype.initCustomEvent);
   const dispatch = bindCall(EventTarget.prototype.dispatchEvent);
-  const detailOf = bindCall(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
+  const detailOf = getter(CustomEvent.prototype, 'detail');
+  const documentElementOf = getter(Document.prototype, 'documentElement');
+  const readyStateOf = getter(Document.prototype, 'readyState');
+  const firstChildOf = getter(Node.prototype, 'firstChild');
   const listen = bindCall(EventTarget.prototype.addEventListener);
   const unlisten = bindCall(EventTarget.prototype.removeEventListener);
   const appendChild = bindCall(Node.prototype.appendChild);
   const removeNode = bindCall(Element.prototype.remove);
+  const createElement = bindCall(Document.prototype.createElement);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const isArray = Array.isArray;
   const queueMicrotask_ = queueMicrotask;
   const setTimeout_ = setTimeout;
   const isView = ArrayBuffer.isView;
-  const ArrayBuffer_ = ArrayBuffer;
+  const bufferByteLength = getter(ArrayBuffer.prototype, 'byteLength');
+  const TypedArray = Object.getPrototypeOf(Uint8Array.prototype);
+  const viewBuffer = getter(TypedArray, 'buffer');
+  const viewOffset = getter(TypedArray, 'byteOffset');
+  const viewLength = getter(TypedArray, 'byteLength');
+  const dataViewBuffer = getter(DataView.prototype, 'buffer');
+  const dataViewOffset = getter(DataView.prototype, 'byteOffset');
+  const dataViewLength = getter(DataView.prototype, 'byteLength');
   const Uint8Array_ = Uint8Array;
   const fromCharCode = String.fromCharCode;
   const apply = Reflect.apply;
-  const subarray = bindCall(Uint8Array.prototype.subarray);
   const btoa_ = btoa;
   const String_ = String;
+  const isWellFormed = String.prototype.isWellFormed ? bindCall(String.prototype.isWellFormed) : null;
   const freeze = Object.freeze;
   const defineProperty = Object.defineProperty;
   const create = Object.create;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const ObjectPrototype = Object.prototype;
+  const keysOf = Object.keys;
+  const hasOwn = Object.hasOwn;
+
+  // The longest command name the shell knows is far shorter: a longer one is refused here, before
+  // it is copied into a message.
+  const maxCommandBytes = 256;
+  // A string argument at least this long travels beside the call's JSON text, not inside it.
+  const longString = 65536;
 
   // The private port to the framework's own world (see bridge_world.js): never in the document
   // but for the moment of the offer. That half takes it by cancelling the offer.
-  const port = doc.createElement('weft-port');
+  const port = createElement(doc, 'weft-port');
   let connected = false;
-  // Calls not sent yet: those of this turn, or all made before the halves met (they run at document
-  // start in either order); and their ids.
-  let queued = [];
-  let queuedIds = [];
+  // Calls not sent yet (those of this turn, or all made before the halves met), as the text of the
+  // message that will carry them; before the halves met, also whole messages waiting in order.
+  let queued = '';
+  const held = create(null);
+  let heldCount = 0;
 
   // One event object carries every call: re-initialising it is much cheaper than a new event,
   // whose wrapper the other world would have to make again. A call made while one is being
@@ -64,10 +91,16 @@
     }
   };
 
+  // The other half asks for the port when it runs second. Both halves run at document start, as soon
+  // as the document has its element and before the parser has put anything in it, so before any
+  // page code. A later request (page code can send one) gets nothing: the offer bubbles through the
+  // page's own listeners.
   const offer = () => {
     if (connected) return;
+    const root = documentElementOf(doc);
+    if (root !== null && firstChildOf(root) !== null) return;
     const offerEvent = new CustomEvent_('weft-port', { __proto__: null, bubbles: true, cancelable: true });
-    appendChild(doc.documentElement || doc, port);
+    appendChild(root !== null ? root : doc, port);
     let taken = false;
     try {
       taken = !dispatch(port, offerEvent);
@@ -82,12 +115,16 @@
 
   // Sends the queued calls as one text, separated by RS (JSON text never holds it unescaped).
   const flush = () => {
-    const calls = queued;
-    if (!connected || calls.length === 0) return;
-    queued = [];
-    queuedIds = [];
-    let text = calls[0];
-    for (let i = 1; i < calls.length; i++) text += '\x1e' + calls[i];
+    if (!connected) return;
+    for (let i = 0; i < heldCount; i++) {
+      const text = held[i];
+      delete held[i];
+      send(text);
+    }
+    heldCount = 0;
+    if (queued === '') return;
+    const text = queued;
+    queued = '';
     send(text);
   };
 
@@ -95,63 +132,135 @@
   const pending = create(null);
   let nextId = 1;
 
-  const toBase64 = (view) => {
-    const u8 = new Uint8Array_(view.buffer, view.byteOffset, view.byteLength);
+  const toBase64 = (buffer, offset, length) => {
     let bin = '';
-    for (let i = 0; i < u8.length; i += 0x8000) bin += apply(fromCharCode, null, subarray(u8, i, i + 0x8000));
+    for (let i = 0; i < length; i += 0x8000) {
+      const part = new Uint8Array_(buffer, offset + i, length - i < 0x8000 ? length - i : 0x8000);
+      bin += apply(fromCharCode, null, part);
+    }
     return btoa_(bin);
+  };
+  // Raw bytes of an ArrayBuffer or a view, read through the built-ins' own getters (each throws for
+  // anything else), or undefined.
+  const bytesOf = (args) => {
+    let buffer = args, offset = 0, length;
+    try {
+      length = bufferByteLength(args);
+    } catch (e) {
+      if (!isView(args)) return undefined;
+      try {
+        buffer = viewBuffer(args);
+        offset = viewOffset(args);
+        length = viewLength(args);
+      } catch (e2) {
+        buffer = dataViewBuffer(args);
+        offset = dataViewOffset(args);
+        length = dataViewLength(args);
+      }
+    }
+    return toBase64(buffer, offset, length);
   };
 
   // Command names as JSON text, kept for the names a page uses most (bounded).
   const names = create(null);
   let named = 0;
   const commandText = (cmd) => {
-    if (typeof cmd === 'string') {
-      const known = names[cmd];
-      if (known !== undefined) return known;
-      const text = stringify(cmd);
-      if (named < 256) {
-        names[cmd] = text;
-        named++;
-      }
-      return text;
+    const known = names[cmd];
+    if (known !== undefined) return known;
+    // A UTF-8 byte per UTF-16 unit at the least; native checks the bytes of shorter names.
+    if (cmd.length > maxCommandBytes) return undefined;
+    const text = stringify(cmd);
+    if (named < 256) {
+      names[cmd] = text;
+      named++;
     }
-    return stringify(String_(cmd));
+    return text;
+  };
+
+  // The first long string among the own keys of a plain arguments object, with the other
+  // arguments as JSON text.
+  const longArgument = (args) => {
+    if (isWellFormed === null || args === null || typeof args !== 'object') return undefined;
+    const proto = getPrototypeOf(args);
+    if ((proto !== ObjectPrototype && proto !== null) || args.toJSON !== undefined) return undefined;
+    const keys = keysOf(args);
+    if (keys.length > 16) return undefined;
+    const values = create(null);
+    let at = -1;
+    for (let i = 0; i < keys.length; i++) {
+      const v = args[keys[i]];
+      values[i] = v;
+      if (at < 0 && typeof v === 'string' && v.length >= longString && isWellFormed(v)) at = i;
+    }
+    if (at < 0) return undefined;
+    const rest = create(null);
+    for (let j = 0; j < keys.length; j++) if (j !== at) rest[keys[j]] = values[j];
+    return { __proto__: null, key: keys[at], value: values[at], rest: stringify(rest) };
   };
 
   const invoke = (cmd, args) => new Promise_((resolve, reject) => {
-    let body, name;
+    let body, name, long;
     try {
-      name = commandText(cmd);
-      if (args instanceof ArrayBuffer_) body = 'B' + toBase64(new Uint8Array_(args));
-      else if (isView(args)) body = 'B' + toBase64(args);
-      else body = args === undefined ? '{}' : stringify(args);
-      if (body === undefined) body = 'null';
+      name = commandText(typeof cmd === 'string' ? cmd : String_(cmd));
+      if (name === undefined) {
+        reject('the command name is longer than ' + maxCommandBytes + ' bytes');
+        return;
+      }
+      long = longArgument(args);
+      if (long === undefined) {
+        const raw = args === undefined || args === null || typeof args !== 'object' ? undefined : bytesOf(args);
+        if (raw !== undefined) body = 'B' + raw;
+        else body = args === undefined ? '{}' : stringify(args);
+        if (body === undefined) body = 'null';
+      }
     } catch (e) {
       reject(String_(e && e.message ? e.message : e));
       return;
     }
-    if (!connected && doc.readyState !== 'loading') {
+    if (!connected && readyStateOf(doc) !== 'loading') {
       reject('the page bridge is not connected');
       return;
     }
     const id = nextId++;
     pending[id] = { __proto__: null, resolve, reject };
-    if (connected && queued.length === 0) queueMicrotask_(flush);
-    queued[queued.length] = id + '\n' + name + '\n' + body;
-    queuedIds[queuedIds.length] = id;
+    if (long !== undefined) {
+      // A message of its own: "L", then id, command, the other arguments as JSON, the long one's key
+      // as JSON, and its text to the end of the message. The calls queued before it go first.
+      const text = 'L' + id + '\n' + name + '\n' + long.rest + '\n' + stringify(long.key) + '\n' + long.value;
+      if (connected) {
+        flush();
+        send(text);
+      } else {
+        if (queued !== '') held[heldCount++] = queued;
+        queued = '';
+        held[heldCount++] = text;
+      }
+      return;
+    }
+    const entry = id + '\n' + name + '\n' + body;
+    if (queued === '') {
+      if (connected) queueMicrotask_(flush);
+      queued = entry;
+    } else {
+      queued += '\x1e' + entry;
+    }
   });
 
   // Answers come as a JSON array of [id, 1 or 0, value]: each call is resolved or rejected with the
-  // value (the error text) once the dispatch is over.
-  let answers = [];
+  // value (the error text) once the dispatch is over. Lists waiting for that are kept by number in
+  // an object without a prototype.
+  const answers = create(null);
+  let answersIn = 0;
   const settle = () => {
-    const lists = answers;
-    answers = [];
-    for (let j = 0; j < lists.length; j++) {
-      const list = lists[j];
+    const count = answersIn;
+    answersIn = 0;
+    for (let j = 0; j < count; j++) {
+      const list = answers[j];
+      delete answers[j];
+      if (!isArray(list)) continue;
       for (let i = 0; i < list.length; i++) {
         const a = list[i];
+        if (!isArray(a) || a.length !== 3) continue;
         const c = pending[a[0]];
         if (c === undefined) continue;
         delete pending[a[0]];
@@ -160,22 +269,35 @@
       }
     }
   };
+  // The document came back from the page cache: what was pending then will never be answered.
+  const dropPending = () => {
+    for (const id in pending) {
+      const p = pending[id];
+      delete pending[id];
+      p.reject('the page bridge is not connected');
+    }
+  };
   listen(port, 'weft-answer', (ev) => {
     const d = detailOf(ev);
     if (typeof d !== 'string') return;
+    if (d === 'restored') {
+      queueMicrotask_(dropPending);
+      return;
+    }
     let list;
     try {
       list = parse(d);
     } catch (e) {
       return;
     }
-    if (answers.length === 0) queueMicrotask_(settle);
-    answers[answers.length] = list;
+    if (answersIn === 0) queueMicrotask_(settle);
+    answers[answersIn++] = list;
   });
 
   // Events: {event, ids, payload}; each id is a listener that native accepted for this document.
   const listeners = create(null);
   const deliver = (msg) => {
+    if (msg === null || typeof msg !== 'object' || !hasOwn(msg, 'ids') || !isArray(msg.ids)) return;
     const ids = msg.ids;
     for (let i = 0; i < ids.length; i++) {
       const fn = listeners[ids[i]];
@@ -205,14 +327,10 @@
   // Both halves have run once the document is parsed: calls still waiting then have no way out.
   listen(doc, 'DOMContentLoaded', () => {
     if (connected) return;
-    const ids = queuedIds;
-    queued = [];
-    queuedIds = [];
-    for (let i = 0; i < ids.length; i++) {
-      const p = pending[ids[i]];
-      delete pending[ids[i]];
-      if (p) p.reject('the page bridge is not connected');
-    }
+    queued = '';
+    for (let i = 0; i < heldCount; i++) delete held[i];
+    heldCount = 0;
+    dropPending();
   }, { __proto__: null, once: true });
 
   let nextListener = 1;

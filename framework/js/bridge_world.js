@@ -10,11 +10,15 @@
   const native = handlers && handlers.weft;
   if (!native) return;
   const doc = document;
-  const bytes = new Uint8Array(16);
-  crypto.getRandomValues(bytes);
-  let key = '';
-  for (const b of bytes) key += (b < 16 ? '0' : '') + b.toString(16);
-  const prefix = key + '\n';
+  const freshKey = () => {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    let key = '';
+    for (const b of bytes) key += (b < 16 ? '0' : '') + b.toString(16);
+    return key;
+  };
+  let key = freshKey();
+  let prefix = key + '\n';
   let port = null;
 
   // Registers the key as the committed document's, with the document's own address (no page code
@@ -44,6 +48,7 @@
   // and the answers given meanwhile (a JSON array of [id, 1 or 0, value]), which go to the other
   // half as they are. While calls are unanswered, a poll (the key alone) stays open for them.
   let polling = false;
+  let generation = 0;  // of the document's life in this webview: a poll from before a restore is stale
   const take = (text) => {
     const end = text.indexOf('\n');
     if (end < 1) return false;
@@ -55,7 +60,9 @@
   const poll = () => {
     if (polling) return;
     polling = true;
+    const mine = generation;
     const done = (text) => {
+      if (mine !== generation) return;
       polling = false;
       if (typeof text === 'string') take(text);
     };
@@ -63,23 +70,43 @@
   };
 
   // A message: the calls of one turn of the page, separated by RS, each of them id, the command as
-  // JSON text and the arguments (JSON text, or "B" + base64) on lines of their own.
+  // JSON text and the arguments (JSON text, or "B" + base64) on lines of their own. Or one call with
+  // a long string argument: "L", id, command, the other arguments and the long one's key as JSON
+  // text on lines of their own, then that string's text to the end.
   const onCall = (ev) => {
     const d = ev.detail;
     if (typeof d !== 'string' || d.length === 0) return;
+    const mine = generation;
     // Native drops a message it cannot take without a reply (WebKit then answers undefined): its
     // calls fail instead of waiting forever.
     const answer = (text) => {
+      if (mine !== generation) return;
       if (typeof text === 'string' && take(text)) return;
+      const calls = d[0] === 'L' ? [d.slice(1, d.indexOf('\n'))] : d.split('\x1e');
       let list = '';
-      for (const call of d.split('\x1e')) {
-        const id = call.slice(0, call.indexOf('\n'));
-        if (/^[0-9]{1,15}$/.test(id)) list += (list ? ',[' : '[') + id + ',0,' + dropped + ']';
+      for (const call of calls) {
+        const end = call.indexOf('\n');
+        const id = end < 0 ? call : call.slice(0, end);
+        if (/^[0-9]{1,15}$/.test(id)) list += (list ? ',[' : '[') + Number(id) + ',0,' + dropped + ']';
       }
       toPort('[' + list + ']');
     };
-    native.postMessage(prefix + d).then(answer, answer);
+    // A lone surrogate would end native's copy of the message there, and every call after it with it.
+    native.postMessage(prefix + (d.isWellFormed() ? d : d.toWellFormed())).then(answer, answer);
   };
+
+  // A document restored from the page cache is a new commit for native, which has forgotten the
+  // key and every call it had not answered: the document registers again under a new key, and the
+  // other half drops what it still waits for.
+  window.addEventListener('pageshow', (ev) => {
+    if (!ev.isTrusted || !ev.persisted) return;
+    generation++;
+    polling = false;
+    key = freshKey();
+    prefix = key + '\n';
+    native.postMessage('K' + key + location.href);
+    if (port) toPort('restored');
+  });
 
   // Events from native: the text is JSON {event, ids, payload}.
   Object.defineProperty(window, 'weftDeliver', {

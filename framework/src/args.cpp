@@ -36,6 +36,7 @@ Result<const Json*> lookup(const Request& req, std::string_view key) {
         reason.append(" but the IPC call used a bytes payload");
         return fail(invalid_args_text(key, req.name, reason));
     }
+    if (req.long_arg && req.long_arg->key == key) return &req.long_arg->json();
     const Json& payload = std::get<Json>(req.payload);
     if (!payload.is_object()) return static_cast<const Json*>(nullptr);
     auto it = payload.find(key);
@@ -151,8 +152,12 @@ Result<std::optional<T>> optional_arg(const Request& req, std::string_view key) 
 
 }  // namespace
 
-Result<std::string> arg_string(const Request& req, std::string_view key) { return required_arg<std::string>(req, key); }
+Result<std::string> arg_string(const Request& req, std::string_view key) {
+    if (req.long_arg && req.long_arg->key == key) return std::string(req.long_arg->value.text);
+    return required_arg<std::string>(req, key);
+}
 Result<std::optional<std::string>> arg_opt_string(const Request& req, std::string_view key) {
+    if (req.long_arg && req.long_arg->key == key) return std::optional<std::string>(std::string(req.long_arg->value.text));
     return optional_arg<std::string>(req, key);
 }
 Result<std::vector<std::string>> arg_string_list(const Request& req, std::string_view key) {

@@ -53,6 +53,55 @@ Promise.all([weft.core.invoke('echo', { v: 1 }), weft.core.invoke('echo', { v: 2
     });
 }
 
+TEST(BridgeHardening, PrototypeHooksSeeNoPortCallOrAnswer) {
+    Reports reports;
+    // Setters and getters on every small index of arrays and objects, and a `then` getter (every
+    // promise resolution reads it): none of them may run while a port event is dispatched, nor be
+    // handed the port, a call's text or a list of answers. A request for the port's offer made by
+    // page code gets nothing, and answers dispatched on nothing but the port cannot settle a call.
+    const std::string page = report_script() + R"(<script>
+let seen = '';
+const note = (what, v) => {
+  const ev = window.event;
+  if (ev && ev.target && ev.target.localName === 'weft-port') seen += what + ':during-dispatch ';
+  if (v && v.localName === 'weft-port') seen += what + ':port ';
+  if (typeof v === 'string' && /^\d+\n/.test(v)) seen += what + ':call ';
+  const a = Array.isArray(v) && v[0];
+  if (Array.isArray(a) && a.length === 3 && typeof a[0] === 'number' && (a[1] === 0 || a[1] === 1)) seen += what + ':answers ';
+};
+for (let i = 0; i < 8; i++) {
+  for (const proto of [Array.prototype, Object.prototype]) {
+    Object.defineProperty(proto, i, { configurable: true,
+      get() { note('get' + i, undefined); return undefined; },
+      set(v) { note('set' + i, v); Object.defineProperty(this, i, { value: v, writable: true, enumerable: true, configurable: true }); } });
+  }
+}
+Object.defineProperty(Object.prototype, 'then', { configurable: true, get() { note('then', this); return undefined; } });
+window.addEventListener('weft-port', (e) => note('offer', e.target), true);
+document.dispatchEvent(new CustomEvent('weft-ready'));
+const got = [];
+weft.event.listen('ping', (e) => got.push('event:' + JSON.stringify(e.payload))).then(() => Promise.all([
+  weft.core.invoke('echo', { v: [1, { a: 2 }] }),
+  weft.core.invoke('plugin:app|name'),
+  weft.event.emit('ping', [3]),
+])).then((v) => setTimeout(() => report('hooks', JSON.stringify({ v, got, seen })), 100),
+         (e) => report('hooks', 'err:' + e));
+</script>)";
+    auto ctx = make_context({{"/hooks.html", page}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url("hooks.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        auto got = weft::Json::parse(reports.first("hooks"), nullptr, false);
+        ASSERT_TRUE(got.is_object()) << reports.first("hooks");
+        EXPECT_EQ(got["v"][0], weft::Json::parse(R"([1,{"a":2}])"));
+        EXPECT_TRUE(got["v"][1].is_string());
+        EXPECT_EQ(got["got"], weft::Json::parse(R"(["event:[3]"])"));
+        EXPECT_EQ(got["seen"], "");
+    });
+}
+
 TEST(BridgeHardening, CallNativeDropsIsRejectedNotLeftWaiting) {
     Reports reports;
     const std::string page = report_script() + R"(<script>

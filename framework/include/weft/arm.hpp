@@ -85,6 +85,7 @@ WEFT_KEY_READER(double, arg_f64);
 WEFT_KEY_READER(std::optional<double>, arg_opt_f64);
 WEFT_KEY_READER(std::optional<float>, arg_opt_f32);
 WEFT_KEY_READER(Json, arg_json);
+WEFT_KEY_READER(LongText, arg_long_string);
 #undef WEFT_KEY_READER
 
 template <class T>

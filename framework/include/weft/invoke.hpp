@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,25 @@ private:
     std::shared_ptr<Slot> slot_;
 };
 
+// A string argument's UTF-8 text without a copy of it: a view that `hold` keeps valid (the call's
+// message, or a copy of a short JSON value) for as long as the value is kept.
+struct LongText {
+    std::string_view text;
+    std::shared_ptr<const void> hold;
+};
+
+// A long string argument that the bridge carried beside the call's JSON arguments: the value of
+// `key`, which the payload object does not hold. Every reader finds it under its key.
+struct LongArg {
+    std::string key;
+    LongText value;
+    const Json& json() const;  // the value as a JSON string, made on first use
+
+private:
+    mutable std::once_flag made_;
+    mutable Json json_;
+};
+
 struct Request {
     std::string name;
     std::variant<Json, Bytes> payload;  // a JSON object of named arguments, or raw bytes
@@ -54,6 +74,7 @@ struct Request {
     std::string caller_url;             // its committed address at the time of the call
     App app;
     Resolver resolver;
+    std::shared_ptr<const LongArg> long_arg;  // set for a call with a long string argument
 };
 
 // Answers the request from a Result: Ok resolves with the value, Err rejects with the text.
@@ -78,6 +99,9 @@ Result<double> arg_f64(const Request& req, std::string_view key);
 Result<std::optional<double>> arg_opt_f64(const Request& req, std::string_view key);
 Result<std::optional<float>> arg_opt_f32(const Request& req, std::string_view key);
 Result<Json> arg_json(const Request& req, std::string_view key);
+// A string argument as text without a copy where the bridge carried it as a long argument (the same
+// texts as arg_string otherwise).
+Result<LongText> arg_long_string(const Request& req, std::string_view key);
 
 // The calling webview window; fails with the framework's text when the caller is not a window.
 Result<WebviewWindow> arg_caller_window(const Request& req);
