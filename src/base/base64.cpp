@@ -74,10 +74,17 @@ inline void put(std::uint8_t* out, std::uint32_t word) {
 }  // namespace
 
 weft::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    std::vector<std::uint8_t> out(base64_decoded_bound(text.size()));
+    auto n = decode_base64_to(text, out.data());
+    if (!n) return weft::fail(std::move(n).error());
+    out.resize(*n);
+    return out;
+}
+
+weft::Result<std::size_t> decode_base64_to(std::string_view text, std::uint8_t* const out) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::vector<std::uint8_t> out(n / 4 * 3 + 3);
-    std::uint8_t* o = out.data();
+    std::uint8_t* o = out;
 
     std::uint32_t acc = 0;
     unsigned pending = 0;  // bits of acc not yet written
@@ -122,8 +129,7 @@ weft::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
             return weft::fail("bad base64");
         }
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return out;
+    return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace tavro

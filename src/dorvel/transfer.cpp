@@ -134,8 +134,17 @@ weft::Result<std::string> begin_transfer(DownloadSlot& slot, std::string_view fo
 }
 
 weft::Result<Received> append_chunk(DownloadSlot& slot, std::string_view data) {
-    auto bytes = decode_base64(data);
-    if (!bytes) return weft::fail(std::move(bytes).error());
+    // One buffer a thread, kept from chunk to chunk: no fresh megabytes to zero and fault in each time.
+    thread_local std::unique_ptr<std::uint8_t[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (const auto need = base64_decoded_bound(data.size()); need > capacity) {
+        buffer.reset(new std::uint8_t[need]);
+        capacity = need;
+    }
+    auto decoded = decode_base64_to(data, buffer.get());
+    if (!decoded) return weft::fail(std::move(decoded).error());
+    const std::uint8_t* bytes = buffer.get();
+    const std::size_t size = *decoded;
 
     auto held = slot.lock();
     if (!held) return weft::fail(held.error());
@@ -155,8 +164,8 @@ weft::Result<Received> append_chunk(DownloadSlot& slot, std::string_view data) {
             return os_failure(ENOENT);
         }
     }
-    if (!write_all(file.fd, bytes->data(), bytes->size())) return os_failure(errno);
-    d.received += bytes->size();
+    if (!write_all(file.fd, bytes, size)) return os_failure(errno);
+    d.received += size;
     return Received{d.received, d.total};
 }
 
