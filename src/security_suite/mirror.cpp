@@ -24,8 +24,8 @@ weft::Json av_update(const std::string& mirror) {
 }
 
 void av_update_arm(weft::Request&& req) {
-    weft::serve(req, kState, [&](const StatePtr& s) {
-        return gated_locked(req, *s, [](SecurityData&) { return av_update(mirror_address()); });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, [](const weft::App& app, const StatePtr& s) {
+        return gated_locked(app, *s, [](SecurityData&) { return av_update(mirror_address()); });
     });
 }
 

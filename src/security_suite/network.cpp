@@ -71,24 +71,25 @@ weft::Result<weft::Json> add_firewall_rule(const std::string& name, const std::s
 }
 
 void net_inspect_arm(weft::Request&& req) {
-    weft::serve(req, kState, [&](const StatePtr& s) {
-        return gated_locked(req, *s, [](SecurityData&) { return net_inspect(); });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, [](const weft::App& app, const StatePtr& s) {
+        return gated_locked(app, *s, [](SecurityData&) { return net_inspect(); });
     });
 }
 
 void fw_rules_arm(weft::Request&& req) {
-    weft::serve(req, kState, [&](const StatePtr& s) {
-        return gated_locked(req, *s, [](SecurityData&) { return fw_rules(); });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, [](const weft::App& app, const StatePtr& s) {
+        return gated_locked(app, *s, [](SecurityData&) { return fw_rules(); });
     });
 }
 
 void fw_set_rule_arm(weft::Request&& req) {
-    weft::serve(req, kState, os_key("name"), weft::key<std::string>("action"),
-                weft::opt<std::uint16_t>("port"),
-                [&](const StatePtr& s, const std::string& name, const std::string& action,
-                    std::optional<std::uint16_t> port) {
-                    return gated_locked(req, *s, [&](SecurityData&) { return add_firewall_rule(name, action, port); });
-                });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, os_key("name"),
+                        weft::key<std::string>("action"), weft::opt<std::uint16_t>("port"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& name, const std::string& action,
+                           std::optional<std::uint16_t> port) {
+                            return gated_locked(app, *s,
+                                                [&](SecurityData&) { return add_firewall_rule(name, action, port); });
+                        });
 }
 
 }  // namespace tavro::security_suite

@@ -249,29 +249,34 @@ weft::Result<weft::Json> av_quarantine_delete(SecurityData& data, const std::str
 }
 
 void av_quarantine_arm(weft::Request&& req) {
-    weft::serve(req, kState, os_key("path"), [&](const StatePtr& s, const std::string& path) {
-        return gated_locked(req, *s, [&](SecurityData& d) {
-            return av_quarantine(d, path, std::filesystem::path(kQuarantineDir));
-        });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, os_key("path"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& path) {
+                            return gated_locked(app, *s, [&](SecurityData& d) {
+                                return av_quarantine(d, path, std::filesystem::path(kQuarantineDir));
+                            });
+                        });
 }
 
 void av_quarantine_list_arm(weft::Request&& req) {
-    weft::serve(req, kState, [&](const StatePtr& s) {
-        return gated_locked(req, *s, [](SecurityData& d) { return av_quarantine_list(d); });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, [](const weft::App& app, const StatePtr& s) {
+        return gated_locked(app, *s, [](SecurityData& d) { return av_quarantine_list(d); });
     });
 }
 
 void av_quarantine_restore_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("name"), [&](const StatePtr& s, const std::string& name) {
-        return gated_locked(req, *s, [&](SecurityData& d) { return av_quarantine_restore(d, name); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, weft::key<std::string>("name"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& name) {
+                            return gated_locked(app, *s,
+                                                [&](SecurityData& d) { return av_quarantine_restore(d, name); });
+                        });
 }
 
 void av_quarantine_delete_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("name"), [&](const StatePtr& s, const std::string& name) {
-        return gated_locked(req, *s, [&](SecurityData& d) { return av_quarantine_delete(d, name); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, weft::key<std::string>("name"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& name) {
+                            return gated_locked(app, *s,
+                                                [&](SecurityData& d) { return av_quarantine_delete(d, name); });
+                        });
 }
 
 }  // namespace tavro::security_suite

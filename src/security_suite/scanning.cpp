@@ -163,24 +163,27 @@ weft::Json download_check(const std::string& path) {
 
 // av_scan never takes the lock: it reads no state and must not hold up the others.
 void av_scan_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("mode"), os_opt("path"),
-                [&](const StatePtr&, const std::string& mode,
-                    const std::optional<std::string>& path) -> weft::Result<weft::Json> {
-                    if (auto g = require_security_suite_app(req.app); !g) return weft::fail(std::move(g).error());
-                    return av_scan(mode, path);
-                });
+    weft::serve_on_lane(std::move(req), kScanLane, weft::app_handle, kState, weft::key<std::string>("mode"),
+                        os_opt("path"),
+                        [](const weft::App& app, const StatePtr&, const std::string& mode,
+                           const std::optional<std::string>& path) -> weft::Result<weft::Json> {
+                            if (auto g = require_security_suite_app(app); !g) return weft::fail(std::move(g).error());
+                            return av_scan(mode, path);
+                        });
 }
 
 void usb_scan_arm(weft::Request&& req) {
-    weft::serve(req, kState, os_key("path"), [&](const StatePtr& s, const std::string& path) {
-        return gated_locked(req, *s, [&](SecurityData&) { return usb_scan(path); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, os_key("path"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& path) {
+                            return gated_locked(app, *s, [&](SecurityData&) { return usb_scan(path); });
+                        });
 }
 
 void download_check_arm(weft::Request&& req) {
-    weft::serve(req, kState, os_key("path"), [&](const StatePtr& s, const std::string& path) {
-        return gated_locked(req, *s, [&](SecurityData&) { return download_check(path); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, os_key("path"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& path) {
+                            return gated_locked(app, *s, [&](SecurityData&) { return download_check(path); });
+                        });
 }
 
 }  // namespace tavro::security_suite

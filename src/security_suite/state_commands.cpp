@@ -31,33 +31,36 @@ weft::Json rt_protect(SecurityData& data, bool on) {
 }
 
 void status_arm(weft::Request&& req) {
-    weft::serve(req, kState, [&](const StatePtr& s) {
-        return gated_locked(req, *s, [](SecurityData& d) { return status(d); });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, [](const weft::App& app, const StatePtr& s) {
+        return gated_locked(app, *s, [](SecurityData& d) { return status(d); });
     });
 }
 
 void shield_folders_arm(weft::Request&& req) {
-    weft::serve(req, kState, [&](const StatePtr& s) {
-        return gated_locked(req, *s, [](SecurityData& d) { return shield_folders(d); });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, [](const weft::App& app, const StatePtr& s) {
+        return gated_locked(app, *s, [](SecurityData& d) { return shield_folders(d); });
     });
 }
 
 void shield_add_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("folder"), [&](const StatePtr& s, const std::string& folder) {
-        return gated_locked(req, *s, [&](SecurityData& d) { return shield_add(d, folder); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, weft::key<std::string>("folder"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& folder) {
+                            return gated_locked(app, *s, [&](SecurityData& d) { return shield_add(d, folder); });
+                        });
 }
 
 void shield_remove_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<std::string>("folder"), [&](const StatePtr& s, const std::string& folder) {
-        return gated_locked(req, *s, [&](SecurityData& d) { return shield_remove(d, folder); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, weft::key<std::string>("folder"),
+                        [](const weft::App& app, const StatePtr& s, const std::string& folder) {
+                            return gated_locked(app, *s, [&](SecurityData& d) { return shield_remove(d, folder); });
+                        });
 }
 
 void rt_protect_arm(weft::Request&& req) {
-    weft::serve(req, kState, weft::key<bool>("on"), [&](const StatePtr& s, bool on) {
-        return gated_locked(req, *s, [&](SecurityData& d) { return rt_protect(d, on); });
-    });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, kState, weft::key<bool>("on"),
+                        [](const weft::App& app, const StatePtr& s, bool on) {
+                            return gated_locked(app, *s, [&](SecurityData& d) { return rt_protect(d, on); });
+                        });
 }
 
 }  // namespace tavro::security_suite

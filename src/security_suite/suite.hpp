@@ -23,12 +23,18 @@ weft::Status require_security_suite_app(const weft::App& app);
 // The gate, then the state's lock ("busy" once a holder failed), then body(data) with the lock
 // held. The body answers a JSON value or a Result of one.
 template <class Body>
-weft::Result<weft::Json> gated_locked(const weft::Request& req, SecurityState& state, Body&& body) {
-    if (auto g = require_security_suite_app(req.app); !g) return weft::fail(std::move(g).error());
+weft::Result<weft::Json> gated_locked(const weft::App& app, SecurityState& state, Body&& body) {
+    if (auto g = require_security_suite_app(app); !g) return weft::fail(std::move(g).error());
     auto held = state.lock();
     if (!held) return weft::fail(std::move(held).error());
     return std::forward<Body>(body)(**held);
 }
+
+// Every command that takes the lock runs on the group's lane, off the event loop and in arrival
+// order, so none waits for the lock on the event-loop thread while a long one holds it. The scan,
+// which never locks, has a lane of its own: a long scan holds up no other command.
+inline constexpr std::string_view kLane = "security_suite";
+inline constexpr std::string_view kScanLane = "security_suite_scan";
 
 // The field every command reads first.
 inline constexpr auto kState = weft::state<SecurityState>();

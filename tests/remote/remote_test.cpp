@@ -147,6 +147,16 @@ TEST(RemoteInfo, LineRulesAndForcedMembers) {
     EXPECT_EQ(rd::engine_info(deep + "1" + std::string(100'000, '}') + "}").dump(), R"({"id":null,"installed":true})");
 }
 
+// Through a real run of the engine: nesting far past the limit is refused as a broken line.
+TEST_F(Remote, AnEngineOutputNestedTooDeepIsRefused) {
+    const std::size_t depth = 100000;
+    const std::string deep = "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    engine_at(program / "engine" / "tavroremotedesktop.exe", "banner\n" + deep + "\n");
+    auto info = rd::tavro_rd_info(program);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->dump(), R"({"id":null,"installed":true})");
+}
+
 TEST_F(Remote, BodiesRunTheEngineAndPowershellAsGiven) {
     tavro::test::StandInPath path;
     path.add("powershell");

@@ -1,4 +1,11 @@
 // The suite's arms through the dispatcher: argument reading, gate, lock and answers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
@@ -51,36 +58,39 @@ TEST(SecurityCommands, EveryCommandAnswersTheGateInAnotherPanelsBuild) {
     for (const auto& [name, args] : kCommands) {
         auto c = call(name, args, app);
         EXPECT_TRUE(c.handled) << name;
-        EXPECT_EQ(c.answer, kGate) << name;  // answered before the call returned: no command is spawned
+        EXPECT_EQ(c.box->wait(), kGate) << name;
     }
     // A panel path that "app/security-suite" ends without its slash is another panel.
     auto near = weft::make_headless_app(weft::Context{});
     tavro::manage_panel(near, std::make_shared<const tavro::Panel>(
                                   *tavro::Panel::parse("https://panel.tavro.test/myapp/security-suite")));
-    EXPECT_EQ(call("status", Json::object(), with_state(near)).answer, kGate);
+    EXPECT_EQ(call("status", Json::object(), with_state(near)).box->wait(), kGate);
 }
 
 TEST(SecurityCommands, StateThenArgumentsComeBeforeTheGate) {
     auto bare = weft::make_headless_app(weft::Context{});
-    EXPECT_EQ(call("rt_protect", {{"on", "yes"}}, bare).answer,
+    auto answer = [](std::string name, Json args, weft::App app) {
+        return call(std::move(name), std::move(args), std::move(app)).box->wait();
+    };
+    EXPECT_EQ(answer("rt_protect", {{"on", "yes"}}, bare),
               "err:state not managed for field `state` on command `rt_protect`. You must call `.manage()` before "
               "using this command");
     auto app = with_state(weft::make_headless_app(weft::Context{}));
-    EXPECT_EQ(call("rt_protect", {{"on", "yes"}}, app).answer,
+    EXPECT_EQ(answer("rt_protect", {{"on", "yes"}}, app),
               "err:invalid args `on` for command `rt_protect`: invalid type: string \"yes\", expected a boolean");
-    EXPECT_EQ(call("schedule_add", {{"mode", "quick"}}, app).answer,
+    EXPECT_EQ(answer("schedule_add", {{"mode", "quick"}}, app),
               "err:invalid args `time` for command `schedule_add`: command schedule_add missing required key time");
     for (const Json& port : {Json(70000), Json(-1), Json("80")}) {
-        auto c = call("fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", port}}, app);
-        EXPECT_TRUE(c.answer.starts_with("err:invalid args `port` for command `fw_set_rule`: ")) << c.answer;
+        auto c = answer("fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", port}}, app);
+        EXPECT_TRUE(c.starts_with("err:invalid args `port` for command `fw_set_rule`: ")) << c;
     }
-    EXPECT_EQ(call("fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", nullptr}}, app).answer, kGate);
+    EXPECT_EQ(answer("fw_set_rule", {{"name", "r"}, {"action", "allow"}, {"port", nullptr}}, app), kGate);
 }
 
 class SuitePanel : public testing::Test {
 protected:
     std::string answer(const std::string& name, const Json& args = Json::object()) {
-        return call(name, args, app).answer;
+        return call(name, args, app).box->wait();
     }
     std::shared_ptr<tavro::SecurityState> state = std::make_shared<tavro::SecurityState>();
     weft::App app = with_state(tavro::test::panel_app("security-suite"), state);
@@ -160,6 +170,62 @@ TEST_F(SuitePanel, ANulInsideATextForTheSystemIsRefusedAndNothingIsDone) {
     EXPECT_TRUE(answer("download_check", {{"path", infected}}).starts_with(R"(ok:{"infected":true)"));
 }
 
+// A curl that answers only once the test lets it: the mirror probe then takes as long as the
+// test wants, holding the suite's lock the whole time.
+TEST_F(SuitePanel, ALongCommandHoldsUpNeitherTheCallerNorTheScanAndTheOthersKeepTheirOrder) {
+    sectest::TempDir tree;
+    const std::string fifo = tree.at("gate");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    tree.write("files/a.txt", "clean");
+    tavro::test::StandInPath bin;
+    bin.add("curl", "read line < '" + fifo + "'; printf 200");
+    // Lets curl go (once it reads the gate), also when an assertion ends the test early.
+    struct Release {
+        std::string fifo;
+        bool done = false;
+        void now() {
+            for (int i = 0; i < 1000 && !done; ++i) {
+                int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    done = write(fd, "go\n", 3) == 3;
+                    close(fd);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+        }
+        ~Release() { now(); }
+    } release{fifo};
+
+    auto update = call("av_update", Json::object(), app);
+    EXPECT_TRUE(update.handled);
+    EXPECT_EQ(update.answer, "");  // the caller got its thread back while curl runs
+    ASSERT_EQ(bin.wait_calls(1).size(), 1u);
+    std::vector<tavro::test::Called> queued;
+    for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+             {"shield_add", {{"folder", "a"}}},
+             {"shield_add", {{"folder", "b"}}},
+             {"shield_remove", {{"folder", "a"}}},
+             {"status", Json::object()},
+         })
+        queued.push_back(call(name, args, app));
+
+    // The scan takes no lock and has a lane of its own: it answers while the probe still runs.
+    const std::string scanned = call("av_scan", {{"mode", "custom"}, {"path", tree.at("files")}}, app).box->wait();
+    EXPECT_TRUE(scanned.starts_with(R"(ok:{"files":[],"infected":0,)")) << scanned;
+    EXPECT_EQ(update.box->now(), "");
+    for (const auto& q : queued) EXPECT_EQ(q.box->now(), "");
+
+    release.now();
+    const std::string status = queued.back().box->wait();
+    EXPECT_FALSE(update.box->now().empty());  // answered before the commands queued behind it
+    EXPECT_TRUE(update.box->now().starts_with(R"(ok:{"message":"signatures updated")")) << update.box->now();
+    EXPECT_EQ(queued[0].box->wait(), R"(ok:{"folders":["a"]})");
+    EXPECT_EQ(queued[1].box->wait(), R"(ok:{"folders":["a","b"]})");
+    EXPECT_EQ(queued[2].box->wait(), R"(ok:{"folders":["b"]})");
+    EXPECT_EQ(status, R"(ok:{"quarantine_count":0,"rt_dirs":[],"rt_on":false,"shield":["b"]})");
+}
+
 TEST_F(SuitePanel, AfterAFailedHolderEveryCommandButTheScanIsBusy) {
     {
         auto held = state->lock();
@@ -184,7 +250,7 @@ TEST_F(SuitePanel, TheScanNeitherWaitsForNorTakesTheLock) {
     auto scan = call("av_scan", {{"mode", "custom"}, {"path", tree.str()}}, app);
     const Json empty = {{"files", Json::array()}, {"infected", 0}, {"mode", "custom"}, {"root", tree.str()},
                         {"scanned", 0}};
-    EXPECT_EQ(scan.answer, "ok:" + empty.dump());
+    EXPECT_EQ(scan.box->wait(), "ok:" + empty.dump());
 }
 
 }  // namespace
