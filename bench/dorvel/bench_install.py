@@ -52,8 +52,10 @@ def main():
             raise SystemExit("curl wrote %d bytes" % os.path.getsize(out))
         os.remove(out)
         print("round %d: bridge %.1f MB/s (to the last chunk written; %.0f ms to installed), page no-store fetch %.1f MB/s, "
-              "curl %.1f MB/s; bridge/page %.2f, bridge/curl %.2f"
-              % (i, bridge[-1], r["final_ms"], page[-1], curl[-1], bridge[-1] / page[-1], bridge[-1] / curl[-1]),
+              "curl %.1f MB/s; bridge/page %.2f, bridge/curl %.2f; a chunk's round trip %.1f ms (median), the page "
+              "waited %.1f ms between an answer and the next chunk"
+              % (i, bridge[-1], r["final_ms"], page[-1], curl[-1], bridge[-1] / page[-1], bridge[-1] / curl[-1],
+                 r["rtt"], r["gap"]),
               flush=True)
 
     b, p, c = statistics.median(bridge), statistics.median(page), statistics.median(curl)
