@@ -51,9 +51,17 @@ int main(int argc, char** argv) {
         auto output = pty::duplicate(started->master);
         auto wake = pty::wake_pipe();
         if (!output || !wake) return fail("no second handle or wake pipe");
-        EventSink count = [&](const std::string& event, const weft::Json& payload) {
+        // The text's length from the payload: its escapes of one byte each (two characters; the
+        // bench's output has no control bytes but CR LF) are counted off.
+        EventSink count = [&](const std::string& event, std::string payload, std::function<void()> taken) {
+            if (taken) taken();
             if (event != "pty-data") return;
-            bytes += payload["data"].get_ref<const std::string&>().size();
+            constexpr std::size_t frame = sizeof("{\"data\":\"\",\"id\":1}") - 1;
+            std::size_t escapes = 0;
+            for (const char* p = payload.data(); (p = static_cast<const char*>(std::memchr(p, '\\', payload.data() + payload.size() - p)));
+                 p += 2)
+                ++escapes;
+            bytes += payload.size() - frame - escapes;
             ++reads;
         };
         pty_reader(1, std::move(*output), std::move(wake->first), count);

@@ -97,20 +97,26 @@ std::vector<WebviewWindow> App::windows() {
     return out;
 }
 
-void App::emit(std::string_view event, const nlohmann::json& payload) {
-    if (!impl_ || impl_->headless) return;
-    emit_json(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+void App::emit(std::string_view event, const nlohmann::json& payload, Delivered delivered) {
+    if (!impl_ || impl_->headless) {
+        if (delivered) delivered();
+        return;
+    }
+    emit_json(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(delivered));
 }
 
-void App::emit_json(std::string_view event, std::string text) {
-    if (!impl_ || impl_->headless) return;
-    auto deliver = [impl = impl_, name = std::string(event), text = std::move(text)] {
-        gtk::deliver_event(*impl, name, text, nullptr);
+void App::emit_json(std::string_view event, std::string text, Delivered delivered) {
+    if (!impl_ || impl_->headless) {
+        if (delivered) delivered();
+        return;
+    }
+    auto deliver = [impl = impl_, name = std::string(event), text = std::move(text), delivered]() mutable {
+        gtk::deliver_event(*impl, name, std::move(text), nullptr, std::move(delivered));
     };
     if (on_main_thread())
         deliver();
-    else
-        gtk::post_to_main(std::move(deliver));  // events never wait for the loop
+    else if (!gtk::post_to_main(std::move(deliver)) && delivered)  // events never wait for the loop
+        delivered();
 }
 
 void App::exit(int code) {

@@ -1,5 +1,13 @@
 // Events to pages: delivered only to documents that subscribed through "plugin:event|listen".
+//
+// The payload travels as it was written: it is handed to the page as a string argument of the
+// delivery function (no escaping into script text on this thread), and the page joins it to the
+// small head naming the event and its listeners. An event counts as taken by a page once the
+// page has run that function, which is when WebKit completes the call.
 #include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
 
 #include "app_impl.hpp"
 #include "bridge.hpp"
@@ -7,25 +15,68 @@
 
 namespace weft::gtk {
 
-void deliver_event(AppImpl& app, const std::string& event, const std::string& payload_json,
-                   const std::function<bool(const WindowImpl&)>& target) {
+namespace {
+
+constexpr const char* deliver_body = "weftDeliver(h + p + '}');";
+
+// One event on its way to several pages: the payload text is shared, `delivered` runs after the last.
+struct InFlight {
+    std::string payload;
+    std::function<void()> delivered;
+    std::atomic<int> left{0};
+
+    void one_done() {
+        if (left.fetch_sub(1) == 1 && delivered) delivered();
+    }
+};
+
+// A GVariant string over the shared payload text without a copy; it keeps the event alive.
+GVariant* payload_variant(const std::shared_ptr<InFlight>& event) {
+    auto* keep = new std::shared_ptr<InFlight>(event);
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, event->payload.c_str(), event->payload.size() + 1, FALSE,
+                                   [](gpointer data) { delete static_cast<std::shared_ptr<InFlight>*>(data); }, keep);
+}
+
+void call_done(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<InFlight>> event(static_cast<std::shared_ptr<InFlight>*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error))
+        g_object_unref(value);
+    g_clear_error(&error);  // a page that went away has taken all it will
+    (*event)->one_done();
+}
+
+}  // namespace
+
+void deliver_event(AppImpl& app, const std::string& event, std::string payload_json,
+                   const std::function<bool(const WindowImpl&)>& target, std::function<void()> delivered) {
     const std::string name = Json(event).dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto in_flight = std::make_shared<InFlight>();
+    in_flight->payload = std::move(payload_json);
+    in_flight->delivered = std::move(delivered);
+    in_flight->left = 1;  // held until every page has its call
     for (auto& w : app.all_windows()) {
         if (w->closed || !w->webview || (target && !target(*w))) continue;
         auto it = w->page.listeners.find(event);
         if (it == w->page.listeners.end() || it->second.empty()) continue;
-        std::string message = "{\"event\":" + name + ",\"ids\":[";
+        std::string head = "{\"event\":" + name + ",\"ids\":[";
         bool first = true;
         for (auto id : it->second) {
-            if (!first) message.push_back(',');
+            if (!first) head.push_back(',');
             first = false;
-            message += std::to_string(id);
+            head += std::to_string(id);
         }
-        message += "],\"payload\":" + payload_json + "}";
-        std::string script = "weftDeliver(" + Json(message).dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-        webkit_web_view_evaluate_javascript(w->webview, script.data(), gssize(script.size()), bridge_world, nullptr,
-                                            nullptr, nullptr, nullptr);
+        head += "],\"payload\":";
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&args, "{sv}", "h", g_variant_new_string(head.c_str()));
+        g_variant_builder_add(&args, "{sv}", "p", payload_variant(in_flight));
+        ++in_flight->left;
+        webkit_web_view_call_async_javascript_function(w->webview, deliver_body, -1, g_variant_builder_end(&args),
+                                                       bridge_world, nullptr, nullptr, call_done,
+                                                       new std::shared_ptr<InFlight>(in_flight));
     }
+    in_flight->one_done();
 }
 
 }  // namespace weft::gtk

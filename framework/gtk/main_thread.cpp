@@ -78,11 +78,11 @@ bool loop_running() {
     return s.running;
 }
 
-void post_to_main(std::function<void()> fn) {
+bool post_to_main(std::function<void()> fn) {
     {
         auto& s = state();
         std::lock_guard lock(s.mu);
-        if (!s.running) return;
+        if (!s.running) return false;
     }
     // Always through a source: g_main_context_invoke would run `fn` on the calling thread whenever
     // it can take the context, as it can while the loop is starting or has just returned.
@@ -91,6 +91,7 @@ void post_to_main(std::function<void()> fn) {
     g_source_set_callback(source, run_posted, new Posted{std::move(fn)}, free_posted);
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);
+    return true;
 }
 
 }  // namespace weft::gtk

@@ -13,7 +13,7 @@ void claim_main_thread();
 void set_loop_running(bool running);
 bool loop_running();
 
-// Posts `fn` to the main thread without waiting (dropped when the loop is not running).
-void post_to_main(std::function<void()> fn);
+// Posts `fn` to the main thread without waiting; false when it was dropped (the loop is not running).
+bool post_to_main(std::function<void()> fn);
 
 }  // namespace weft::gtk

@@ -75,9 +75,10 @@ WebKitUserContentManager* make_content_manager(AppImpl& app, const WindowSpec& s
 void connect_bridge(WindowImpl& w);
 void disconnect_bridge(WindowImpl& w);
 
-// Events (events.cpp): delivers `event` to the windows whose documents listen for it.
-void deliver_event(AppImpl& app, const std::string& event, const std::string& payload_json,
-                   const std::function<bool(const WindowImpl&)>& target);
+// Events (events.cpp): delivers `event` to the windows whose documents listen for it; `delivered`
+// runs once each of them has run its delivery (at once when none listens).
+void deliver_event(AppImpl& app, const std::string& event, std::string payload_json,
+                   const std::function<bool(const WindowImpl&)>& target, std::function<void()> delivered = {});
 
 // Hidden windows keep their webview in an off-screen window (window_build.cpp).
 void show_window(WindowImpl& w);

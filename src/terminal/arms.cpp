@@ -30,11 +30,18 @@ void pty_spawn_arm(weft::Request&& req) {
                 });
 }
 
+// Answers once the bytes are written; the event loop never waits for a shell that does not read.
 void pty_write_arm(weft::Request&& req) {
     weft::serve(req, weft::state<TerminalState>(), weft::key<std::uint32_t>("id"), weft::key<std::string>("data"),
-                [&](const std::shared_ptr<TerminalState>& state, std::uint32_t id, const std::string& data) {
-                    if (auto g = require_terminal_app(req.app); !g) return g;
-                    return pty_write(*state, id, data);
+                weft::resolver,
+                [&](const std::shared_ptr<TerminalState>& state, std::uint32_t id, std::string data,
+                    const weft::Resolver& resolver) -> weft::Deferred {
+                    if (auto g = require_terminal_app(req.app); !g) {
+                        resolver.reject(g.error());
+                        return {};
+                    }
+                    pty_write(*state, id, std::move(data), [resolver](weft::Status s) { weft::answer_with(resolver, s); });
+                    return {};
                 });
 }
 

@@ -10,15 +10,24 @@
 #include <utility>
 
 #include "platform/process.hpp"
+#include "terminal/shells.hpp"
 #include "terminal/utf8_cut.hpp"
 
 namespace tavro {
 
-void TerminalSession::end() {
-    child.kill();
+void TerminalSession::end(std::chrono::milliseconds grace) {
+    child.end_session(grace);
+    if (input) input->close();
     wake.reset();
     master.reset();
-    writer.reset();
+    child.release();
+}
+
+TerminalSession::~TerminalSession() {
+    child.hang_up();
+    if (input) input->close();
+    wake.reset();
+    master.reset();
     child.release();
 }
 
@@ -70,7 +79,7 @@ pty::Size spawn_size(std::optional<std::uint16_t> rows, std::optional<std::uint1
 
 std::string chosen_program(const std::optional<std::string>& shell) {
     if (shell && !shell->empty()) return *shell;
-    return std::string(kDefaultProgram);
+    return default_shell();
 }
 
 std::optional<std::string> shell_argument(std::string_view program) {
@@ -148,7 +157,7 @@ weft::Result<weft::Json> pty_spawn_session(EventSink sink, TerminalState& state,
             return give_up(platform::os_error_text(ENOMEM));
         }
         session->master = std::move(master);
-        session->writer = std::move(writer);
+        session->input = std::make_unique<InputQueue>(std::move(writer));
         session->child = std::move(child);
         session->wake = std::move(wake_write);
     }
@@ -163,13 +172,18 @@ weft::Result<weft::Json> pty_spawn_session(EventSink sink, TerminalState& state,
     return weft::Json{{"id", id}, {"shell", program}};
 }
 
-weft::Status pty_write(TerminalState& state, std::uint32_t id, std::string_view data) {
-    auto held = state.lock();
-    if (!held) return weft::fail(std::move(held).error());
-    auto it = (*held)->sessions.find(id);
-    if (it == (*held)->sessions.end()) return weft::fail(std::string(kNoSuchTerminal));
-    // Written as given; a descriptor has nothing to flush.
-    return pty::write_all(it->second->writer, data);
+void pty_write(TerminalState& state, std::uint32_t id, std::string data, InputQueue::Done done) {
+    std::shared_ptr<TerminalSession> session;
+    {
+        auto held = state.lock();
+        if (!held) return done(weft::fail(std::move(held).error()));
+        auto it = (*held)->sessions.find(id);
+        if (it == (*held)->sessions.end()) return done(weft::fail(std::string(kNoSuchTerminal)));
+        session = it->second;
+    }
+    // Written as given; a descriptor has nothing to flush. A session killed meanwhile fails the
+    // write with "no such terminal".
+    session->input->write(std::move(data), std::move(done));
 }
 
 weft::Status pty_resize_session(TerminalState& state, std::uint32_t id, std::uint16_t cols, std::uint16_t rows) {
@@ -181,10 +195,16 @@ weft::Status pty_resize_session(TerminalState& state, std::uint32_t id, std::uin
 }
 
 weft::Status pty_kill(TerminalState& state, std::uint32_t id) {
-    auto held = state.lock();
-    if (!held) return weft::fail(std::move(held).error());
-    auto node = (*held)->sessions.extract(id);
-    if (!node.empty()) node.mapped()->end();
+    std::shared_ptr<TerminalSession> session;
+    {
+        auto held = state.lock();
+        if (!held) return weft::fail(std::move(held).error());
+        auto node = (*held)->sessions.extract(id);
+        if (node.empty()) return {};
+        session = std::move(node.mapped());
+    }
+    // Out of the table at once; the grace for the session's processes holds no other command up.
+    session->end();
     return {};
 }
 

@@ -23,6 +23,12 @@ weft::Json linux_shells(const ShellExists& exists = shell_exe_exists);
 // This system's table (shells_linux.cpp).
 weft::Json pty_shells();
 
+// The program started for a page that names none: on Linux the user's login shell.
+std::string default_shell();
+// That choice from its candidates: `shell_env` ($SHELL) when it is the absolute path of an
+// executable file, else the password entry's shell when it is one, else "/bin/sh".
+std::string login_shell(const char* shell_env, const char* passwd_shell);
+
 // One row of a table.
 weft::Json shell_row(const char* id, const char* name, const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "terminal/utf8_cut.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tavro::terminal {
 
@@ -50,19 +51,41 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
-std::size_t utf8_cut(std::string_view bytes) {
-    std::size_t unfinished_at = bytes.size();
-    for (std::size_t i = 0; i < bytes.size();) {
+// The length of the plain ASCII run at the start of `s`, eight bytes at a time.
+std::size_t ascii_prefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+namespace {
+
+struct Cut {
+    std::size_t at;  // where this event's text ends
+    bool clean;      // nothing before it needs replacing
+};
+
+// The cut of `bytes`, whose first `from` bytes are known to be whole characters.
+Cut cut_from(std::string_view bytes, std::size_t from) {
+    for (std::size_t i = from; i < bytes.size();) {
+        i += ascii_prefix(bytes.substr(i));
+        if (i == bytes.size()) break;
         const Step st = step_at(bytes, i);
-        if (st.kind == Kind::Invalid) return bytes.size();
-        if (st.kind == Kind::Unfinished) {
-            unfinished_at = i;
-            break;
-        }
+        if (st.kind == Kind::Invalid) return {bytes.size(), false};
+        if (st.kind == Kind::Unfinished) return {i, true};
         i += st.len;
     }
-    return unfinished_at;
+    return {bytes.size(), true};
 }
+
+}  // namespace
+
+std::size_t utf8_cut(std::string_view bytes) { return cut_from(bytes, 0).at; }
 
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
@@ -70,10 +93,9 @@ std::string utf8_lossy(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         // Plain ASCII runs are copied as they are.
-        std::size_t run = i;
-        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-        out.append(bytes.substr(i, run - i));
-        i = run;
+        const std::size_t run = ascii_prefix(bytes.substr(i));
+        out.append(bytes.substr(i, run));
+        i += run;
         if (i == bytes.size()) break;
         const Step st = step_at(bytes, i);
         if (st.kind == Kind::Char)
@@ -86,20 +108,35 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool utf8_valid(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const Step st = step_at(bytes, i);
-        if (st.kind != Kind::Char) return false;
-        i += st.len;
+    const Cut c = cut_from(bytes, 0);
+    return c.clean && c.at == bytes.size();
+}
+
+std::string_view Utf8Carry::take(std::string_view bytes, std::string& scratch) {
+    if (carry_.empty()) {
+        const std::size_t ascii = ascii_prefix(bytes);
+        if (ascii == bytes.size()) return bytes;  // the usual case: nothing to convert or carry
+        const Cut c = cut_from(bytes, ascii);
+        if (c.clean) {
+            carry_.assign(bytes.substr(c.at));
+            return bytes.substr(0, c.at);
+        }
+        scratch = utf8_lossy(bytes);
+        return scratch;
     }
-    return true;
+    carry_.append(bytes);
+    const Cut c = cut_from(carry_, 0);
+    if (c.clean)
+        scratch.assign(carry_, 0, c.at);
+    else
+        scratch = utf8_lossy(std::string_view(carry_).substr(0, c.at));
+    carry_.erase(0, c.at);
+    return scratch;
 }
 
 std::string Utf8Carry::take(std::string_view bytes) {
-    carry_.append(bytes);
-    const std::size_t cut = utf8_cut(carry_);
-    std::string text = utf8_lossy(std::string_view(carry_).substr(0, cut));
-    carry_.erase(0, cut);
-    return text;
+    std::string scratch;
+    return std::string(take(bytes, scratch));
 }
 
 }  // namespace tavro::terminal

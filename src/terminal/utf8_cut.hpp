@@ -15,6 +15,9 @@ std::size_t utf8_cut(std::string_view bytes);
 // The bytes as text, each invalid sequence (and an unfinished one at the end) replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The length of the plain ASCII run at the start of `bytes`.
+std::size_t ascii_prefix(std::string_view bytes);
+
 // Valid UTF-8 as the standard defines it (no overlong forms, surrogates or values past U+10FFFF).
 bool utf8_valid(std::string_view bytes);
 
@@ -22,6 +25,9 @@ bool utf8_valid(std::string_view bytes);
 // at the end waits for the next read.
 class Utf8Carry {
 public:
+    // The text as a view: of `bytes` themselves when nothing is carried and they need no
+    // replacement (the usual case, copied nowhere), else of `scratch`. Valid until the next call.
+    std::string_view take(std::string_view bytes, std::string& scratch);
     std::string take(std::string_view bytes);
     const std::string& pending() const { return carry_; }
 

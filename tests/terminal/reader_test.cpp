@@ -100,7 +100,7 @@ TEST(Reader, AFailingSinkDoesNotStopIt) {
     Fd out_write(out[1]), wake_write(wake[1]);
     auto seen = std::make_shared<std::atomic<int>>(0);
     std::thread t([&] {
-        tavro::terminal::pty_reader(1, Fd(out[0]), Fd(wake[0]), [seen](const std::string& name, const weft::Json&) {
+        tavro::terminal::pty_reader(1, Fd(out[0]), Fd(wake[0]), [seen](const std::string& name, std::string, std::function<void()>) {
             ++*seen;
             if (name == "pty-data") throw std::runtime_error("no page");
         });

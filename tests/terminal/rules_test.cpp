@@ -9,6 +9,7 @@
 #include <string>
 
 #include "terminal/session.hpp"
+#include "terminal/shells.hpp"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST(SpawnRules, SizesAreRaisedToTheirFloorsAndDefaulted) {
 }
 
 TEST(SpawnRules, ProgramAndItsOneArgument) {
-    EXPECT_EQ(term::chosen_program(std::nullopt), "powershell.exe");
-    EXPECT_EQ(term::chosen_program(std::string()), "powershell.exe");
+    EXPECT_EQ(term::chosen_program(std::nullopt), term::default_shell());
+    EXPECT_EQ(term::chosen_program(std::string()), term::default_shell());
     EXPECT_EQ(term::chosen_program(std::string("/bin/bash")), "/bin/bash");
 
     struct Case {

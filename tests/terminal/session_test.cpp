@@ -45,15 +45,15 @@ TEST(Session, EchoComesBackAndAKillEndsTheReaderOnce) {
     const std::uint32_t second = t.sh();
     EXPECT_EQ(second, 2u);
 
-    ASSERT_TRUE(term::pty_write(t.state, 1, "echo tv-$((6*7))\n"));
+    ASSERT_TRUE(tavro::test::write(t.state, 1, "echo tv-$((6*7))\n"));
     EXPECT_TRUE(t.rec->wait_output(1, "tv-42")) << t.rec->output(1);
     EXPECT_EQ(t.rec->output(2).find("tv-42"), std::string::npos);  // each session its own output
-    ASSERT_TRUE(term::pty_write(t.state, 1, ""));                     // nothing written, still fine
+    ASSERT_TRUE(tavro::test::write(t.state, 1, ""));                     // nothing written, still fine
 
     ASSERT_TRUE(term::pty_kill(t.state, 1));
     EXPECT_TRUE(t.rec->wait_exit(1));
     EXPECT_EQ(t.sessions(), 1u);
-    for (auto status : {term::pty_write(t.state, 1, "x"), term::pty_resize_session(t.state, 1, 80, 24)}) {
+    for (auto status : {tavro::test::write(t.state, 1, "x"), term::pty_resize_session(t.state, 1, 80, 24)}) {
         ASSERT_FALSE(status);
         EXPECT_EQ(status.error(), "no such terminal");
     }
@@ -61,7 +61,7 @@ TEST(Session, EchoComesBackAndAKillEndsTheReaderOnce) {
     EXPECT_TRUE(term::pty_kill(t.state, 77));  // unknown
 
     // A shell that exits by itself ends its reader; its session stays until killed.
-    ASSERT_TRUE(term::pty_write(t.state, second, "exit\n"));
+    ASSERT_TRUE(tavro::test::write(t.state, second, "exit\n"));
     EXPECT_TRUE(t.rec->wait_exit(second));
     EXPECT_EQ(t.sessions(), 1u);
     ASSERT_TRUE(term::pty_kill(t.state, second));
@@ -76,16 +76,16 @@ TEST(Session, EchoComesBackAndAKillEndsTheReaderOnce) {
 TEST(Session, SizeAtStartAndAfterAResizeAsTheShellSeesIt) {
     Terminal t;
     const std::uint32_t id = t.sh();
-    ASSERT_TRUE(term::pty_write(t.state, id, "echo sz:$(stty size)\n"));
+    ASSERT_TRUE(tavro::test::write(t.state, id, "echo sz:$(stty size)\n"));
     EXPECT_TRUE(t.rec->wait_output(id, "sz:30 100")) << t.rec->output(id);
     ASSERT_TRUE(term::pty_resize_session(t.state, id, 250, 1));  // rows raised to 2
-    ASSERT_TRUE(term::pty_write(t.state, id, "echo sz:$(stty size)\n"));
+    ASSERT_TRUE(tavro::test::write(t.state, id, "echo sz:$(stty size)\n"));
     EXPECT_TRUE(t.rec->wait_output(id, "sz:2 250")) << t.rec->output(id);
 
     auto given = t.spawn(std::string("/bin/sh"), std::nullopt, 3, 40);  // columns raised to 10
     ASSERT_TRUE(given);
     const auto other = (*given)["id"].get<std::uint32_t>();
-    ASSERT_TRUE(term::pty_write(t.state, other, "echo sz:$(stty size)\n"));
+    ASSERT_TRUE(tavro::test::write(t.state, other, "echo sz:$(stty size)\n"));
     EXPECT_TRUE(t.rec->wait_output(other, "sz:40 10")) << t.rec->output(other);
     term::pty_kill(t.state, id);
     term::pty_kill(t.state, other);
@@ -96,7 +96,7 @@ TEST(Session, ABackgroundJobDoesNotKeepTheReaderAlive) {
     Terminal t;
     const std::uint32_t id = t.sh();
     // A job in a session of its own keeps the terminal open whatever the shell's job control does.
-    ASSERT_TRUE(term::pty_write(t.state, id, "setsid sh -c 'echo bg:$$:; exec sleep 1000' &\n"));
+    ASSERT_TRUE(tavro::test::write(t.state, id, "setsid sh -c 'echo bg:$$:; exec sleep 1000' &\n"));
     ASSERT_TRUE(t.rec->wait([&] { return std::regex_search(t.rec->output(id), std::regex("bg:[0-9]+:")); }));
     std::smatch m;
     const std::string out = t.rec->output(id);
@@ -131,40 +131,51 @@ TEST(Session, AProgramThatCannotStartLeavesTheTableAsItWas) {
     EXPECT_TRUE(tavro::test::readers_done(t.rec));
 }
 
-TEST(Session, DefaultProgramArgumentFolderAndEnvironment) {
+TEST(Session, DefaultProgramFolderAndEnvironment) {
     const std::filesystem::path profile = std::filesystem::temp_directory_path() / ("tavro-term-prof-" + std::to_string(getpid()));
     std::filesystem::create_directories(profile);
-    char* here = getcwd(nullptr, 0);
-    const std::string own_folder = here;
-    free(here);
 
     struct Case {
-        std::string userprofile, cwd, folder;
+        std::string cwd, folder;
     } cases[] = {
-        {profile.string(), "/nonexistent", profile.string()},  // not a folder: the profile
-        {profile.string(), "/", "/"},
-        {"/nonexistent/profile", "", own_folder},              // cannot be entered: the shell's own folder
+        {"/nonexistent", profile.string()},  // not a folder: the profile
+        {"/", "/"},
     };
     for (const auto& c : cases) {
         tavro::test::StandInPath path;
-        path.add("powershell.exe",
+        // The login shell the page gets when it names none.
+        path.add("login-sh",
                  "echo \"pwd:$(pwd):\"; echo \"env:$TERM:$COLORTERM:$TERM_PROGRAM:\"; "
                  "while read -r line; do echo \"got:$line:\"; done");
-        setenv("USERPROFILE", c.userprofile.c_str(), 1);
+        const std::string shell = (path.dir() / "login-sh").string();
+        setenv("SHELL", shell.c_str(), 1);
+        setenv("USERPROFILE", profile.c_str(), 1);
         setenv("TERM", "dumb", 1);
         Terminal t;
         auto r = t.spawn(std::nullopt, c.cwd);
         ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(*r, (weft::Json{{"id", 1}, {"shell", "powershell.exe"}}));
+        EXPECT_EQ(*r, (weft::Json{{"id", 1}, {"shell", shell}}));
         EXPECT_TRUE(t.rec->wait_output(1, "pwd:" + c.folder + ":")) << t.rec->output(1);
         EXPECT_TRUE(t.rec->wait_output(1, "env:xterm-256color:truecolor:TavroTerminal:"));
-        ASSERT_TRUE(term::pty_write(t.state, 1, "h\xC3\xA9llo\n"));
+        ASSERT_TRUE(tavro::test::write(t.state, 1, "h\xC3\xA9llo\n"));
         EXPECT_TRUE(t.rec->wait_output(1, "got:h\xC3\xA9llo:"));
-        EXPECT_EQ(path.calls(), (std::vector<std::vector<std::string>>{{"powershell.exe", "-NoLogo"}}));
+        EXPECT_EQ(path.calls(), (std::vector<std::vector<std::string>>{{"login-sh"}}));
         term::pty_kill(t.state, 1);
         EXPECT_TRUE(tavro::test::readers_done(t.rec));
     }
     std::filesystem::remove_all(profile);
+}
+
+TEST(Session, AChildThatFailsBeforeItsProgramRunsIsAFailedSpawn) {
+    // The profile folder is taken untested; one that cannot be entered fails the spawn.
+    setenv("USERPROFILE", "/nonexistent/profile", 1);
+    Terminal t;
+    auto r = t.spawn(std::string("/bin/sh"), std::string("/nonexistent/too"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(t.sessions(), 0u);
+    EXPECT_TRUE(t.rec->events().empty());
+    unsetenv("USERPROFILE");
 }
 
 TEST(Session, TheShellStartsWithACleanSignalStateAndOnlyItsTerminal) {
@@ -208,7 +219,7 @@ TEST(Session, ABrokenLockAnswersBusyAndChangesNothing) {
     auto spawned = t.spawn(std::string("/bin/sh"));
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error(), "busy");
-    for (auto status : {term::pty_write(t.state, id, "exit\n"), term::pty_resize_session(t.state, id, 80, 24),
+    for (auto status : {tavro::test::write(t.state, id, "exit\n"), term::pty_resize_session(t.state, id, 80, 24),
                         term::pty_kill(t.state, id)}) {
         ASSERT_FALSE(status);
         EXPECT_EQ(status.error(), "busy");

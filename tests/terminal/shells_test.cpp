@@ -117,4 +117,27 @@ TEST(Shells, ExistsFollowsLinksAndRefusesANul) {
     EXPECT_FALSE(shell_exe_exists(std::string("/bin/sh\0x", 9)));
 }
 
+TEST(Shells, TheLoginShellIsAnAbsoluteProgramPathOrSh) {
+    Scratch s;
+    s.file("plain");  // not executable
+    const std::string program = (s.dir / "login").string(), plain = (s.dir / "plain").string();
+    s.file("login");
+    fs::permissions(program, fs::perms::owner_all);
+    struct Case {
+        const char *env, *passwd;
+        std::string want;
+    } cases[] = {
+        {program.c_str(), "/bin/sh", program},
+        {"login", program.c_str(), program},           // relative: the password entry's
+        {plain.c_str(), program.c_str(), program},     // not executable
+        {s.dir.c_str(), program.c_str(), program},     // a folder
+        {nullptr, program.c_str(), program},
+        {"", "", "/bin/sh"},
+        {nullptr, nullptr, "/bin/sh"},
+        {"/nonexistent/zsh", "/nonexistent/bash", "/bin/sh"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tavro::terminal::login_shell(c.env, c.passwd), c.want) << (c.env ? c.env : "(unset)");
+}
+
 }  // namespace

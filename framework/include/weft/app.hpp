@@ -41,11 +41,17 @@ public:
     std::optional<WebviewWindow> get_window(std::string_view label);
     std::vector<WebviewWindow> windows();
 
+    // Run once the pages have taken an emitted event: every page subscribed to it has run its
+    // delivery (or is gone). Runs on the main thread, or at once on the emitting thread when the
+    // event goes to no page or cannot be sent (no event loop, headless). Keep it short.
+    using Delivered = std::function<void()>;
+
     // Emits an event to every page subscribed to it.
-    void emit(std::string_view event, const nlohmann::json& payload);
-    // The same with the payload as JSON text, sent as written (for a payload whose key order is
-    // fixed). The text must be one valid JSON value.
-    void emit_json(std::string_view event, std::string payload_json);
+    void emit(std::string_view event, const nlohmann::json& payload, Delivered delivered = {});
+    // The same with the payload as ready JSON text, sent as written: no thread escapes it again
+    // (for a large payload written off the main thread, or one whose key order is fixed). The text
+    // must be one valid JSON value.
+    void emit_json(std::string_view event, std::string payload_json, Delivered delivered = {});
 
     // Asks the event loop to end; run() then answers `code`.
     void exit(int code);
