@@ -12,6 +12,10 @@
 
 namespace tavro::terminal {
 
+namespace {
+constexpr std::string_view kLane = "terminal";
+}
+
 void pty_shells_arm(weft::Request&& req) {
     weft::serve(req, [&]() -> weft::Result<weft::Json> {
         if (auto g = require_terminal_app(req.app); !g) return weft::fail(std::move(g).error());
@@ -19,9 +23,11 @@ void pty_shells_arm(weft::Request&& req) {
     });
 }
 
+// Opening a terminal and starting a program (a fork of this large process) is slow: off the event
+// loop, on the group's lane.
 void pty_spawn_arm(weft::Request&& req) {
-    weft::serve(req, weft::app_handle, weft::state<TerminalState>(), tavro::os_opt("shell"),
-                tavro::os_opt("cwd"), weft::opt<std::uint16_t>("cols"), weft::opt<std::uint16_t>("rows"),
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::state<TerminalState>(), tavro::os_opt("shell"),
+                        tavro::os_opt("cwd"), weft::opt<std::uint16_t>("cols"), weft::opt<std::uint16_t>("rows"),
                 [](const weft::App& app, const std::shared_ptr<TerminalState>& state,
                    const std::optional<std::string>& shell, const std::optional<std::string>& cwd,
                    std::optional<std::uint16_t> cols, std::optional<std::uint16_t> rows) -> weft::Result<weft::Json> {
@@ -54,12 +60,14 @@ void pty_resize_arm(weft::Request&& req) {
                 });
 }
 
+// Ending a session waits up to a short grace for its processes: on the lane too.
 void pty_kill_arm(weft::Request&& req) {
-    weft::serve(req, weft::state<TerminalState>(), weft::key<std::uint32_t>("id"),
-                [&](const std::shared_ptr<TerminalState>& state, std::uint32_t id) {
-                    if (auto g = require_terminal_app(req.app); !g) return g;
-                    return pty_kill(*state, id);
-                });
+    weft::serve_on_lane(std::move(req), kLane, weft::app_handle, weft::state<TerminalState>(),
+                        weft::key<std::uint32_t>("id"),
+                        [](const weft::App& app, const std::shared_ptr<TerminalState>& state, std::uint32_t id) {
+                            if (auto g = require_terminal_app(app); !g) return g;
+                            return pty_kill(*state, id);
+                        });
 }
 
 }  // namespace tavro::terminal

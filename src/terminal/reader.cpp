@@ -9,10 +9,7 @@
 #include <utility>
 #include <vector>
 
-#if __has_include(<weft/json_text.hpp>)
 #include <weft/json_text.hpp>
-#define TAVRO_HAS_JSON_TEXT 1
-#endif
 
 #include "platform/process.hpp"
 #include "terminal/utf8_cut.hpp"
@@ -29,11 +26,7 @@ std::string data_payload(std::string_view text, std::uint32_t id) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 32);
     out += "{\"data\":";
-#ifdef TAVRO_HAS_JSON_TEXT
     weft::append_json_string(out, text);
-#else
-    out += weft::Json(text).dump(-1, ' ', false, weft::Json::error_handler_t::replace);
-#endif
     out += ",\"id\":";
     out += std::to_string(id);
     out += '}';

@@ -1,6 +1,7 @@
 // The reader on a pipe it reads from, one write at a time, so each read is known: its events, its
 // 16384-byte reads and its end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -23,14 +24,14 @@ struct PipeReader {
     Fd out_write, wake_write;
     std::thread thread;
 
-    explicit PipeReader(std::uint32_t id) {
+    explicit PipeReader(std::uint32_t id, std::size_t bound = tavro::terminal::kUntakenBound) {
         int out[2], wake[2];
         EXPECT_EQ(pipe(out), 0);
         EXPECT_EQ(pipe(wake), 0);
         out_write = Fd(out[1]);
         wake_write = Fd(wake[1]);
-        thread = std::thread([id, out = out[0], wake = wake[0], sink = Recorder::sink(rec)] {
-            tavro::terminal::pty_reader(id, Fd(out), Fd(wake), sink);
+        thread = std::thread([id, bound, out = out[0], wake = wake[0], sink = Recorder::sink(rec)] {
+            tavro::terminal::pty_reader(id, Fd(out), Fd(wake), sink, bound);
         });
     }
     ~PipeReader() {
@@ -112,6 +113,43 @@ TEST(Reader, AFailingSinkDoesNotStopIt) {
     out_write.reset();
     t.join();
     EXPECT_EQ(seen->load(), 3);  // two data events, then the exit
+}
+
+TEST(Reader, StopsReadingAtTheBoundOfWhatThePagesHaveNotTaken) {
+    constexpr std::size_t bound = 64 * 1024;
+    PipeReader r(5, bound);
+    r.rec->hold(true);
+    ASSERT_EQ(fcntl(r.out_write.get(), F_SETFL, O_NONBLOCK), 0);
+    const std::string chunk(4096, 'y');
+    std::size_t written = 0;
+    // Write until the pipe is full: the reader has stopped taking it.
+    auto fill = [&] {
+        for (int idle = 0; idle < 20;) {
+            const ssize_t n = write(r.out_write.get(), chunk.data(), chunk.size());
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                idle = 0;
+            } else {
+                ++idle;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    };
+    fill();
+    const std::size_t read_so_far = r.rec->bytes(5);
+    EXPECT_GE(read_so_far, bound);
+    EXPECT_LT(read_so_far, bound + tavro::terminal::kReadBuffer);
+    EXPECT_GT(written, read_so_far);  // the rest waits in the pipe
+
+    // Once the pages take what they got, reading goes on.
+    r.rec->hold(false);
+    ASSERT_TRUE(r.rec->wait([&] { return r.rec->bytes(5) == written; }));
+    // A wake ends a reader that waits for the pages, too.
+    r.rec->hold(true);
+    fill();
+    r.wake_write.reset();
+    EXPECT_TRUE(r.rec->wait_exit(5));
+    r.rec->hold(false);
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "recorder.hpp"
 #include "support/stand_ins.hpp"
@@ -227,3 +232,146 @@ TEST(Session, ABrokenLockAnswersBusyAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process is gone once it is no more, or only a zombie waiting for whoever reaps it now.
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all;
+    if (!std::getline(stat, all)) return true;
+    const auto close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+}
+
+pid_t reported_pid(const std::shared_ptr<Recorder>& rec, std::uint32_t id, const std::string& tag) {
+    const std::regex re(tag + ":([0-9]+):");
+    std::smatch m;
+    if (!rec->wait([&] {
+            const std::string out = rec->output(id);
+            return std::regex_search(out, m, re);
+        }))
+        return -1;
+    const std::string out = rec->output(id);
+    return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+}
+
+}  // namespace
+
+TEST(Session, AKillEndsTheWholeSessionButNotAJobThatLeftIt) {
+    if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+    Terminal t;
+    auto r = t.spawn(std::string("/bin/bash"));
+    ASSERT_TRUE(r) << r.error();
+    // Job control gives each job a group of its own; one ignores the hang-up and needs the kill.
+    ASSERT_TRUE(tavro::test::write(t.state, 1,
+                                   "sleep 1000 & echo bg:$!:\n"
+                                   "nohup sleep 1000 >/dev/null 2>&1 & echo nohup:$!:\n"
+                                   "setsid sh -c 'echo own:$$:; exec sleep 1000' &\n"));
+    const pid_t job = reported_pid(t.rec, 1, "bg"), immune = reported_pid(t.rec, 1, "nohup"),
+                own = reported_pid(t.rec, 1, "own");
+    ASSERT_GT(job, 0) << t.rec->output(1);
+    ASSERT_GT(immune, 0) << t.rec->output(1);
+    ASSERT_GT(own, 0) << t.rec->output(1);
+
+    ASSERT_TRUE(term::pty_kill(t.state, 1));
+    EXPECT_TRUE(t.rec->wait([&] { return gone(job) && gone(immune); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(gone(own));
+    EXPECT_TRUE(t.rec->wait_exit(1));
+    kill(own, SIGKILL);
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+}
+
+TEST(Session, AWriteToAShellThatDoesNotReadHoldsUpNothingElse) {
+    Terminal t;
+    const std::uint32_t deaf = t.sh(), other = t.sh();
+    ASSERT_TRUE(tavro::test::write(t.state, deaf, "stty raw -echo; echo deaf:; exec sleep 1000\n"));
+    ASSERT_TRUE(t.rec->wait_output(deaf, "deaf:"));
+
+    std::atomic<int> answered{0};
+    std::string first_answer;
+    term::pty_write(t.state, deaf, std::string(400 * 1024, 'x'), [&](weft::Status s) {
+        first_answer = s ? "ok" : s.error();
+        ++answered;
+    });
+    // Later input of the same session waits its turn; other sessions and commands do not.
+    term::pty_write(t.state, deaf, "more", [&](weft::Status) { ++answered; });
+    ASSERT_TRUE(tavro::test::write(t.state, other, "echo still-$((2*3))\n", std::chrono::seconds(5)));
+    EXPECT_TRUE(t.rec->wait_output(other, "still-6"));
+    ASSERT_TRUE(term::pty_resize_session(t.state, deaf, 80, 24));
+    EXPECT_EQ(answered.load(), 0);
+
+    ASSERT_TRUE(term::pty_kill(t.state, deaf));
+    EXPECT_TRUE(t.rec->wait([&] { return answered.load() == 2; }));
+    EXPECT_EQ(first_answer, "no such terminal");
+    term::pty_kill(t.state, other);
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+}
+
+TEST(Session, AnInterruptGoesAheadOfAQueuedPaste) {
+    Terminal t;
+    const std::uint32_t id = t.sh();
+    // A foreground program that reads nothing; the paste would run as commands once it ends.
+    ASSERT_TRUE(tavro::test::write(t.state, id, "echo ready:; sleep 1000\n"));
+    ASSERT_TRUE(t.rec->wait_output(id, "ready:"));
+    std::string paste;
+    while (paste.size() < 300 * 1024) paste += "echo P$((1+1))Q\n";
+    std::atomic<bool> paste_done{false};
+    std::string paste_answer;
+    term::pty_write(t.state, id, paste, [&](weft::Status s) {
+        paste_answer = s ? "ok" : s.error();
+        paste_done = true;
+    });
+    ASSERT_FALSE(paste_done.load());  // the terminal's buffers are full
+
+    ASSERT_TRUE(tavro::test::write(t.state, id, "\x03", std::chrono::seconds(5)));
+    EXPECT_TRUE(paste_done.load());
+    EXPECT_EQ(paste_answer, "Operation canceled (os error 125)");
+    ASSERT_TRUE(tavro::test::write(t.state, id, "echo done-$((3*3))\n"));
+    EXPECT_TRUE(t.rec->wait_output(id, "done-9"));
+    EXPECT_EQ(t.rec->output(id).find("P2Q"), std::string::npos);  // none of the paste ran
+    term::pty_kill(t.state, id);
+    EXPECT_TRUE(tavro::test::readers_done(t.rec));
+}
+
+TEST(Session, AProgramAnotherThreadStartsMeanwhileInheritsNoTerminal) {
+    // Each child of the other thread lists the descriptors it got past 0-2.
+    std::atomic<bool> stop{false};
+    std::vector<std::string> leaks;
+    std::thread other([&] {
+        while (!stop.load()) {
+            int out[2];
+            if (pipe2(out, O_CLOEXEC) != 0) break;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                dup2(out[1], 1);
+                execl("/bin/sh", "sh", "-c", "for f in /proc/$$/fd/*; do case ${f##*/} in 0|1|2) ;; *) readlink \"$f\";; esac; done",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(out[1]);
+            std::string got;
+            char buf[512];
+            ssize_t n;
+            while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+            close(out[0]);
+            waitpid(pid, nullptr, 0);
+            if (got.find("/dev/pts") != std::string::npos || got.find("ptmx") != std::string::npos) leaks.push_back(got);
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int started = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        term::pty::Command command;
+        command.program = "/bin/true";
+        auto s = term::pty::start({24, 80}, command);
+        ASSERT_TRUE(s) << s.error();
+        EXPECT_NE(fcntl(s->master.get(), F_GETFD) & FD_CLOEXEC, 0);
+        s->child.release();
+        ++started;
+    }
+    stop = true;
+    other.join();
+    EXPECT_GT(started, 10);
+    EXPECT_TRUE(leaks.empty()) << leaks.size() << " children got a terminal, e.g. " << leaks.front();
+}
