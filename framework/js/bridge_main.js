@@ -165,10 +165,10 @@
   const names = create(null);
   let named = 0;
   const commandText = (cmd) => {
-    const known = names[cmd];
-    if (known !== undefined) return known;
     // A UTF-8 byte per UTF-16 unit at the least; native checks the bytes of shorter names.
     if (cmd.length > maxCommandBytes) return undefined;
+    const known = names[cmd];
+    if (known !== undefined) return known;
     const text = stringify(cmd);
     if (named < 256) {
       names[cmd] = text;

@@ -178,3 +178,30 @@ TEST(BridgeHardening, ListenerClosingItsWindowOnResizeLeavesTheRestRunning) {
         EXPECT_EQ(app.get_window("other")->title().value_or("<failed>"), "");
     });
 }
+
+TEST(BridgeHardening, PageRestoredFromThePageCacheCallsAgain) {
+    Reports reports;
+    // The first page calls, goes to another and comes Back: restored as it was (its script state
+    // kept), it calls again and gets its answer.
+    const std::string first = report_script() + R"(<script>
+let shown = 0;
+window.addEventListener('pageshow', (e) => {
+  const n = ++shown;
+  weft.core.invoke('echo', { v: n }).then((v) => report('call', (e.persisted ? 'restored:' : 'loaded:') + v),
+                                          (err) => report('call', 'err:' + err));
+  if (n === 1) setTimeout(() => { location.href = 'second.html'; }, 50);
+});
+</script>)";
+    const std::string second = report_script() + R"(<script>
+weft.core.invoke('echo', { v: 'second' }).then((v) => { report('second', v); history.back(); });
+</script>)";
+    auto ctx = make_context({{"/first.html", first}, {"/second.html", second}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url("first.html");
+        ASSERT_TRUE(app.build_window(spec).has_value());
+        EXPECT_EQ(reports.first("second"), "second");
+        EXPECT_EQ(reports.wait("call", 2), (std::vector<std::string>{"loaded:1", "restored:2"}));
+    });
+}

@@ -157,3 +157,65 @@ Promise.all([
         EXPECT_EQ(got["order"], nlohmann::json::parse(R"(["before","long","after"])"));
     });
 }
+
+TEST(BridgeMessages, FloodOfLongCommandNamesLeavesTheLoopRunning) {
+    Reports reports;
+    // Round after round, 200 calls in one turn, each with its own 1 MiB command name; then a call
+    // that must still answer.
+    const std::string page = report_script() + R"(<script>
+const base = 'n'.repeat(1 << 20);
+let refused = 0, other = '';
+const round = (r) => {
+  const calls = [];
+  for (let i = 0; i < 200; i++)
+    calls.push(weft.core.invoke(base + r + '-' + i, {}).then(() => { other = 'resolved'; },
+      (e) => { if (e === 'the command name is longer than 256 bytes') refused++; else other = String(e).slice(0, 80); }));
+  return Promise.all(calls);
+};
+report('start', 'loaded');
+setTimeout(async () => {
+  for (let r = 0; r < 20; r++) {
+    await round(r);
+    await new Promise((ok) => setTimeout(ok, 0));
+  }
+  const after = await weft.core.invoke('echo', { v: 'after' });
+  report('flood', JSON.stringify({ refused, other, after }));
+}, 300);
+</script>)";
+    auto ctx = make_context({{"/flood.html", page}}, reports, commands);
+    run_app(std::move(ctx), handler, [&](weft::App& app) {
+        // The event loop's longest gap between ticks of a 5 ms timer while the flood runs.
+        struct Gap {
+            gint64 last = 0, longest = 0;
+            bool stop = false;
+        };
+        auto gap = std::make_shared<Gap>();
+        ASSERT_TRUE(weft::run_on_main([gap] {
+                        gap->last = g_get_monotonic_time();
+                        auto* keep = new std::shared_ptr<Gap>(gap);
+                        g_timeout_add_full(G_PRIORITY_DEFAULT, 5, [](gpointer data) -> gboolean {
+                            auto& g = **static_cast<std::shared_ptr<Gap>*>(data);
+                            const gint64 now = g_get_monotonic_time();
+                            g.longest = std::max(g.longest, now - g.last);
+                            g.last = now;
+                            return g.stop ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+                        }, keep, [](gpointer data) { delete static_cast<std::shared_ptr<Gap>*>(data); });
+                    }).has_value());
+        ASSERT_TRUE(app.build_window(main_spec("flood.html")).has_value());
+        ASSERT_EQ(reports.first("start"), "loaded");
+        (void)weft::run_on_main([&] {
+            gap->longest = 0;  // from here on: the flood
+            gap->last = g_get_monotonic_time();
+        });
+        EXPECT_EQ(reports.wait("flood", 1, std::chrono::seconds(120)),
+                  std::vector<std::string>{R"({"refused":4000,"other":"","after":"after"})"});
+        gint64 longest = 0;
+        (void)weft::run_on_main([&] {
+            gap->stop = true;
+            longest = gap->longest;
+        });
+        std::printf("longest gap of the event loop during the flood: %.1f ms\n", double(longest) / 1000.0);
+        RecordProperty("longest_gap_us", std::to_string(longest));
+        EXPECT_LT(longest, 1000000);  // a generous bound: the figure is what the benchmark reports
+    });
+}
