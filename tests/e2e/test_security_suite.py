@@ -1,5 +1,7 @@
 """The security-suite panel's page scans a tree holding the test file, quarantines the file,
-lists the quarantine and restores the file after it was deleted; status counts the record."""
+lists the quarantine and restores the file after it was deleted; status counts the record. Then
+it adds a firewall rule and lists the rules through an nft stand-in, and a path holding a NUL is
+refused."""
 # panel: security-suite
 
 import json
@@ -23,6 +25,27 @@ def page(**subst):
     return text
 
 
+RULESET = {"nftables": [
+    {"metainfo": {"version": "1.0.6", "json_schema_version": 1}},
+    {"rule": {"family": "inet", "table": "filter", "chain": "input", "handle": 4, "expr": [{"accept": None}]}},
+    {"rule": {"family": "inet", "table": "tavro", "chain": "inbound", "handle": 2, "comment": "web in",
+              "expr": [{"accept": None}]}},
+]}
+
+
+def nft_stand_in():
+    """An nft that records its arguments and prints RULESET for a listing; answers the PATH."""
+    folder = os.path.join(t.TEST_DIR, "nft-bin")
+    os.makedirs(folder, exist_ok=True)
+    script = os.path.join(folder, "nft")
+    with open(script, "w") as f:
+        f.write("#!/usr/bin/python3\nimport json, sys\n")
+        f.write("open(%r, 'a').write(json.dumps(sys.argv[1:]) + '\\n')\n" % os.path.join(t.TEST_DIR, "nft.jsonl"))
+        f.write("if sys.argv[1:] == ['-j', 'list', 'ruleset']:\n    print(json.dumps(%r))\n" % RULESET)
+    os.chmod(script, 0o755)
+    return folder + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+
+
 def main():
     tree = os.path.join(t.TEST_DIR, "scan-tree")
     infected = os.path.join(tree, "downloads", "sample.com")
@@ -33,7 +56,7 @@ def main():
         f.write("nothing here\n")
 
     h.serve("/app/security-suite", page(TREE=tree, FILE=infected))
-    h.start()
+    h.start(env={"PATH": nft_stand_in()})
 
     scan = t.wait_report("scan", timeout=60)[0]
     assert scan == {"ok": True, "value": {
@@ -61,6 +84,17 @@ def main():
     with open(infected) as f:
         assert f.read() == EICAR
     assert os.path.exists(os.path.join(QUARANTINE, "sample.com"))
+
+    fw = t.wait_report("firewall", timeout=30)[0]
+    assert fw["set"] == {"ok": True, "value": {"action": "allow", "engine": "netsh", "set": "web in"}}, fw
+    assert fw["rules"] == {"ok": True, "value": {"engine": "netsh", "rules": [
+        {"name": "inet filter input handle 4"}, {"name": "web in"}]}}, fw
+    assert fw["cut"] == {"ok": False, "error": "Invalid argument (os error 22)"}, fw
+    calls = t._read_jsonl(os.path.join(t.TEST_DIR, "nft.jsonl"))
+    assert len(calls) == 2 and calls[1] == ["-j", "list", "ruleset"], calls
+    rule = json.loads(calls[0][1])["nftables"][2]["add"]["rule"]
+    assert calls[0][0] == "-j" and rule["comment"] == "web in", calls
+    assert rule["expr"][0]["match"]["right"] == 8080 and rule["expr"][1] == {"accept": None}, rule
     print("ok")
 
 
