@@ -8,6 +8,7 @@
 
 #include <weft/arm.hpp>
 
+#include "base/arm.hpp"
 #include "base/text.hpp"
 #include "platform/process.hpp"
 
@@ -109,7 +110,7 @@ bool tts_available() {
 }
 
 void tts_speak_arm(weft::Request&& request) {
-    weft::serve(request, weft::key<std::string>("text"), weft::opt<std::string>("lang"), weft::opt<float>("rate"),
+    weft::serve(request, tavro::os_key("text"), tavro::os_opt("lang"), weft::opt<float>("rate"),
                 tts_speak);
 }
 
