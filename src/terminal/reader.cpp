@@ -39,14 +39,20 @@ namespace {
 // the reader). Crossing back under the bound notifies the reader's event descriptor.
 struct Untaken {
     std::atomic<std::size_t> bytes{0};
+    std::atomic<std::size_t> events{0};
     std::size_t bound;
     pty::Fd room;
 
     explicit Untaken(std::size_t b, pty::Fd r) : bound(b), room(std::move(r)) {}
-    bool full() const { return bytes.load() >= bound; }
+    bool full() const { return bytes.load() >= bound || events.load() >= kUntakenEvents; }
+    void add(std::size_t n) {
+        bytes += n;
+        ++events;
+    }
     void taken(std::size_t n) {
         const std::size_t before = bytes.fetch_sub(n);
-        if (before >= bound && before - n < bound) pty::notify(room);
+        const std::size_t events_before = events.fetch_sub(1);
+        if ((before >= bound && before - n < bound) || events_before == kUntakenEvents) pty::notify(room);
     }
 };
 
@@ -87,7 +93,7 @@ void pty_reader(std::uint32_t id, pty::Fd output, pty::Fd wake, const EventSink&
         const std::string_view text = carry.take(std::string_view(buffer.data(), n), scratch);
         std::function<void()> taken;
         if (untaken) {
-            untaken->bytes += n;
+            untaken->add(n);
             taken = [untaken, n] { untaken->taken(n); };
         }
         emit(sink, "pty-data", data_payload(text, id), std::move(taken));

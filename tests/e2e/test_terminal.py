@@ -1,9 +1,13 @@
 """The terminal panel's build: a page lists this machine's shells, starts one, types a command and
 sees its output through "pty-data"; a shell that exits and one that is killed each end with one
-"pty-exit"; a second window receives every event too."""
+"pty-exit"; a second window receives every event too. Then a write to a shell that reads nothing
+holds up no other command, an interrupt reaches a shell while a paste waits, and a page that takes
+1-5 ms over each event while `yes` writes for 20 s keeps the shell's and the web process's memory
+bounded (their PSS, read here)."""
 # panel: terminal
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.environ["TAVRO_REPO"], "tests", "harness"))
 import tavro_test as t  # noqa: E402
@@ -35,5 +39,67 @@ assert r["exits"] == {"1": 1, "2": 1}, r
 
 w = t.wait_report("terminal-watcher", timeout=60)[0]
 assert w == {"got": True, "exits": {"1": 1, "2": 1}, "hasOutput": True}, w
+t.stop_program(proc)
+
+proc = t.start_program([t.BASE + "/terminal/flow.html"], env={"TAVRO_SHARED_SIGNIN": "0"})
+f = t.wait_report("terminal-flow", timeout=150)[0]
+assert f["deafReady"] is True and f["shells"] is True, f
+assert f["bigBeforeKill"] is None, f  # still waiting for the shell while pty_shells answered
+assert f["shellsMs"] < 5000, f        # generous: it does not wait for the write at all
+assert f["killDeaf"] == {"ok": None} and f["bigAnswered"] is True, f
+assert f["big"] == {"err": "no such terminal"}, f
+assert f["intrReady"] is True and f["ctrlC"] == {"ok": None}, f
+assert f["pasteAnswered"] is True and f["paste"] == {"err": "Operation canceled (os error 125)"}, f
+assert f["after"] == {"ok": None} and f["afterSeen"] is True, f
+assert f["pasteRan"] is False, f
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as fh:
+            for line in fh:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass  # a web process that ended (the splash window's)
+    return 0
+
+
+def web_processes(parent):
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as fh:
+                stat = fh.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        if ppid == parent and comm.startswith("WebKitWebProces"):
+            found.append(int(name))
+    return found
+
+
+y = t.wait_report("flow-yes", timeout=60)[0]
+assert "ok" in y["spawn"], y
+assert web_processes(proc.pid), "no web process"
+samples = []
+for _ in range(20):
+    time.sleep(1)  # sampling period of the memory, not a wait for a condition
+    samples.append((pss_kib(proc.pid), sum(pss_kib(w) for w in web_processes(proc.pid))))
+t.http("POST", "/__report/flow-stop", "{}")
+d = t.wait_report("flow-done", timeout=60)[0]
+print("PSS kB (shell, web) over 20 s:", samples, "page:", d, flush=True)
+assert d["kill"] == {"ok": None}, d
+assert d["events"] > 100 and d["bytes"] > 0, d
+assert d["ticks"] > 20, d  # the page's own timer kept running
+shell_first, web_first = samples[0]
+shell_peak = max(s for s, _ in samples)
+web_peak = max(w for _, w in samples)
+# Generous bounds: without flow control the web process grew by gigabytes in this time.
+assert shell_peak - shell_first < 200 * 1024, samples
+assert web_peak - web_first < 300 * 1024, samples
 t.stop_program(proc)
 print("ok")

@@ -120,7 +120,7 @@ TEST(Reader, StopsReadingAtTheBoundOfWhatThePagesHaveNotTaken) {
     PipeReader r(5, bound);
     r.rec->hold(true);
     ASSERT_EQ(fcntl(r.out_write.get(), F_SETFL, O_NONBLOCK), 0);
-    const std::string chunk(4096, 'y');
+    const std::string chunk(16384, 'y');
     std::size_t written = 0;
     // Write until the pipe is full: the reader has stopped taking it.
     auto fill = [&] {
@@ -136,9 +136,11 @@ TEST(Reader, StopsReadingAtTheBoundOfWhatThePagesHaveNotTaken) {
         }
     };
     fill();
-    const std::size_t read_so_far = r.rec->bytes(5);
-    EXPECT_GE(read_so_far, bound);
+    // It stopped at one of its bounds: bytes, or events not taken.
+    const std::size_t read_so_far = r.rec->bytes(5), events = r.rec->events().size();
+    EXPECT_TRUE(read_so_far >= bound || events == tavro::terminal::kUntakenEvents) << read_so_far << " " << events;
     EXPECT_LT(read_so_far, bound + tavro::terminal::kReadBuffer);
+    EXPECT_LE(events, tavro::terminal::kUntakenEvents);
     EXPECT_GT(written, read_so_far);  // the rest waits in the pipe
 
     // Once the pages take what they got, reading goes on.

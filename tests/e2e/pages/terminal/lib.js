@@ -10,10 +10,13 @@ window.tt = {
       return { err: typeof e === 'string' ? e : (e && e.message) || String(e) };
     }
   },
-  // Every "pty-data" text and "pty-exit" by session id, as this page received them.
+  // Every "pty-data" text and "pty-exit" by session id, as this page received them (the texts only
+  // while `keep` is on).
   seen: { data: {}, exits: {} },
+  keep: true,
   async listen() {
     await window.weft.event.listen('pty-data', (e) => {
+      if (!tt.keep) return;
       const id = e.payload.id;
       tt.seen.data[id] = (tt.seen.data[id] || '') + e.payload.data;
     });
