@@ -46,14 +46,19 @@ def wait(fn, timeout, what):
 
 def shared_on():
     t.reset()
-    # Another host of the maker's domain in "main": refused with "no", except forget; the
-    # argument is read before the own-page check.
+    # Every forget stamps a sign-out, which this shell's watcher answers by loading the main page
+    # again; so each page's steps end at its forget, and the next page waits for the reload or
+    # for the report before it.
+    # 1. The own page in "main" ends at the forget that removes the record; it opens a panel window
+    #    first, whose page is refused and forgets only once "other" has reported.
+    # 2. Reloaded by that forget's reset, it checks the state and goes to another host of the
+    #    maker's domain, where everything but forget is refused with "no" (the argument is read
+    #    before the own-page check).
     other = steps_url("sub.tavro.test", "other", [
         ["tavro_signin_state", {}], ["tavro_signin_mint", {}], ["tavro_signin_mint", {"access": "x"}],
-        ["tavro_signin_share", {"ticket": "x"}], ["tavro_signin_forget", {}], ["tavro_signin_forget_here", {}]])
-    # The own page in "main"; at its end it opens a panel window whose page is refused (opened last,
-    # so the panel's forget cannot race main's).
-    panel = steps_url("panel.tavro.test", "panel", [["tavro_signin_state", {}], ["tavro_signin_forget", {}]])
+        ["tavro_signin_share", {"ticket": "x"}], ["tavro_signin_forget_here", {}], ["tavro_signin_forget", {}]])
+    panel = steps_url("panel.tavro.test", "panel", [
+        ["tavro_signin_state", {}], ["await", {"report": "other", "ms": 120000}], ["tavro_signin_forget", {}]])
     main = steps_url("panel.tavro.test", "main", [
         ["tavro_signin_state", {}],
         ["tavro_signin_mint", {}],
@@ -61,32 +66,31 @@ def shared_on():
         ["tavro_signin_mint", {"access": " page-access "}],
         ["tavro_signin_state", {}],
         ["tavro_signin_share", {"ticket": "a-ticket-from-the-page"}],
-        ["tavro_signin_forget", {}],
-        ["tavro_signin_state", {}],
-        ["tavro_signin_forget", {}],
         ["open", {"url": panel}],
-    ], ready="1", next=other)
+        ["tavro_signin_forget", {}],
+    ], ready="1", again=json.dumps([["tavro_signin_state", {}]]), next=other)
     proc = s.start([main])
     got = results("main")
     assert got == [ok({"signed_in": False}), MISSING_ACCESS, err("bad-token"), ok(True),
-                   ok({"signed_in": True}), ok(True), ok(True), ok({"signed_in": False}), ok(False), ok(None)], got
+                   ok({"signed_in": True}), ok(True), ok(None), ok(True)], got
     tickets = t.requests_to("/api/sso/ticket")
     assert len(tickets) == 1 and tickets[0]["headers"]["authorization"] == "Bearer  page-access ", tickets
     redeemed = [r["json"] for r in t.requests_to("/api/sso/client-session")]
     assert redeemed[-1] == {"ticket": "a-ticket-from-the-page"}, redeemed
     assert s.stored() is None
 
-    assert results("panel") == [err("no"), ok(False)], t.reports("panel")
-    got = results("other")
-    assert got == [err("no"), MISSING_ACCESS, err("no"), err("no"), ok(False), err("no")], got
+    # tavro_signin_forget does not acknowledge its own stamp: this shell's watcher resets it.
+    t.wait_log(proc, "signed out elsewhere: clearing this app's cookies", 30)
+    assert results("main-again", 60) == [ok({"signed_in": False})], t.reports("main-again")
+    got = results("other", 60)
+    assert got == [err("no"), MISSING_ACCESS, err("no"), err("no"), err("no"), ok(False)], got
+    assert results("panel", 60) == [err("no"), ok(True), ok(False)], t.reports("panel")
 
     log = t.read_log(proc)
     for line in ("[tavro-signin] mint: bad-token\n", "[tavro-signin] mint: shared record written\n",
                  "[tavro-signin] adopt: shared record written\n", "[tavro-signin] forget: record removed\n",
                  "[tavro-signin] forget: no record\n"):
         assert line in log, (line, log)
-    # tavro_signin_forget does not acknowledge its own stamp: this shell's watcher resets it.
-    t.wait_log(proc, "signed out elsewhere: clearing this app's cookies", 5)
     secret_words = [r["headers"].get("authorization", "") for r in tickets]
     assert all(w[len("Bearer "):] not in log for w in secret_words if w), "a token was logged"
     s.stop(proc)

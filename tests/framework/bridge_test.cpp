@@ -96,9 +96,9 @@ TEST(Bridge, UngrantedWindowIsRefusedEveryCommand) {
         spec.label = "granted";  // "granted-*" needs the dash
         spec.url = weft::app_url("calls.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
-        EXPECT_EQ(reports.wait("echo").at(0), "err:Command echo not allowed by ACL");
-        EXPECT_EQ(reports.wait("name").at(0), "err:Command plugin:app|name not allowed by ACL");
-        EXPECT_EQ(reports.wait("listen").at(0), "err:Command plugin:event|listen not allowed by ACL");
+        EXPECT_EQ(reports.first("echo"), "err:Command echo not allowed by ACL");
+        EXPECT_EQ(reports.first("name"), "err:Command plugin:app|name not allowed by ACL");
+        EXPECT_EQ(reports.first("listen"), "err:Command plugin:event|listen not allowed by ACL");
     });
 }
 

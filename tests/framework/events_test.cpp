@@ -25,9 +25,9 @@ weft.event.listen('from-page', (e) => report('page_event_' + me, e.payload)).the
             spec.url = weft::app_url("events.html");
             ASSERT_TRUE(app.build_window(spec).has_value());
         }
-        EXPECT_EQ(reports.wait("listening_main").at(0), "yes");
-        EXPECT_EQ(reports.wait("listening_granted-2").at(0), "yes");
-        EXPECT_EQ(reports.wait("listening_other").at(0), "err:Command plugin:event|listen not allowed by ACL");
+        EXPECT_EQ(reports.first("listening_main"), "yes");
+        EXPECT_EQ(reports.first("listening_granted-2"), "yes");
+        EXPECT_EQ(reports.first("listening_other"), "err:Command plugin:event|listen not allowed by ACL");
 
         std::thread emitter([app]() mutable {
             for (int n = 1; n <= 3; ++n) app.emit("tick", weft::Json{{"n", n}});
@@ -35,8 +35,8 @@ weft.event.listen('from-page', (e) => report('page_event_' + me, e.payload)).the
         emitter.join();
         EXPECT_EQ(reports.wait("tick_main", 3), (std::vector<std::string>{"1", "2", "3"}));
         EXPECT_EQ(reports.wait("tick_granted-2", 3), (std::vector<std::string>{"1", "2", "3"}));
-        EXPECT_EQ(reports.wait("page_event_granted-2").at(0), "hello");
-        EXPECT_EQ(reports.wait("page_event_main").at(0), "hello");
+        EXPECT_EQ(reports.first("page_event_granted-2"), "hello");
+        EXPECT_EQ(reports.first("page_event_main"), "hello");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(reports.now("tick_other").empty());
         EXPECT_TRUE(reports.now("page_event_other").empty());

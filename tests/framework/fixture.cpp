@@ -1,6 +1,7 @@
 #include "fixture.hpp"
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,9 +65,11 @@ std::vector<std::string> Reports::wait(const std::string& name, std::size_t coun
     return v;
 }
 
-std::string Reports::first(const std::string& name) {
-    auto v = wait(name);
-    return v.empty() ? std::string("<none>") : v[0];
+std::string Reports::first(const std::string& name) { return nth(name, 0); }
+
+std::string Reports::nth(const std::string& name, std::size_t index) {
+    auto v = wait(name, index + 1);
+    return v.size() > index ? v[index] : std::string("<none>");
 }
 
 std::vector<std::string> Reports::now(const std::string& name) {
@@ -171,7 +174,14 @@ int run_app(weft::Context context, weft::InvokeHandler handler, const std::funct
     builder.invoke_handler(std::move(handler));
     builder.setup([&](weft::App& app) -> weft::Status {
         worker = std::thread([app, &body]() mutable {
-            body(app);
+            // An exception here would end the whole binary; it fails this test only.
+            try {
+                body(app);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the test body threw: " << e.what();
+            } catch (...) {
+                ADD_FAILURE() << "the test body threw";
+            }
             app.exit(0);
         });
         return {};

@@ -27,6 +27,8 @@ public:
     std::vector<std::string> now(const std::string& name);
     // The first value of `name` (waited for as wait() does), or "<none>" when none came.
     std::string first(const std::string& name);
+    // The value at `index` (0 is the first) once that many came, or "<none>" when they did not.
+    std::string nth(const std::string& name, std::size_t index);
 
 private:
     void read_server_reports(const std::string& name);  // with mu_ held

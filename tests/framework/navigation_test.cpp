@@ -133,12 +133,12 @@ TEST(Navigation, ClearingBrowsingDataRemovesACookie) {
         const std::string page = std::string("https://") + panel_host + "/fw/cookie.html";
         auto w = app.build_window(spec_for("main", page + "?set"));
         ASSERT_TRUE(w.has_value());
-        EXPECT_EQ(reports.wait("cookie", 1).at(0), "weft_test=1");
+        EXPECT_EQ(reports.nth("cookie", 0), "weft_test=1");
         ASSERT_TRUE(w->navigate(page).has_value());
-        EXPECT_EQ(reports.wait("cookie", 2).at(1), "weft_test=1");
+        EXPECT_EQ(reports.nth("cookie", 1), "weft_test=1");
         ASSERT_TRUE(w->clear_all_browsing_data().has_value());
         ASSERT_TRUE(w->navigate(page).has_value());
-        EXPECT_EQ(reports.wait("cookie", 3).at(2), "");
+        EXPECT_EQ(reports.nth("cookie", 2), "");
     });
 }
 

@@ -25,7 +25,7 @@ protected:
         EXPECT_TRUE(r) << (r ? "" : r.error());
         auto calls = path_.wait_calls(3);
         EXPECT_EQ(calls.size(), 3u);
-        if (calls.size() != 3) return {};
+        if (calls.size() != 3) return {"<not three runs>"};  // fails the caller's comparison too
         EXPECT_EQ(calls[0], (Argv{"which", "spd-say"}));
         EXPECT_EQ(calls[1], (Argv{"spd-say", "-C"}));
         return Argv(calls[2].begin() + 1, calls[2].end());

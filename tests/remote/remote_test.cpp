@@ -191,7 +191,7 @@ TEST_F(Remote, BodiesRunTheEngineAndPowershellAsGiven) {
 }
 
 TEST(RemoteArms, GateAnswersFromTheTaskAfterThePassword) {
-    auto app = weft::make_headless_app(weft::Context{});
+    auto app = tavro::test::panel_app("pixel-atelier");
     for (const char* name : {"tavro_rd_start", "tavro_rd_new_password", "tavro_rd_info"}) {
         auto c = tavro::test::call(name, weft::Json::object(), app);
         EXPECT_TRUE(c.handled);

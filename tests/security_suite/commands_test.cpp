@@ -52,9 +52,9 @@ weft::App with_state(weft::App app, std::shared_ptr<tavro::SecurityState> state 
     return app;
 }
 
-TEST(SecurityCommands, EveryCommandAnswersTheGateInAnotherPanelsBuild) {
+TEST(SecurityCommands, EveryCommandAnswersTheGateForAnotherPanel) {
     ASSERT_EQ(kCommands.size(), 23u);
-    auto app = with_state(weft::make_headless_app(weft::Context{}));  // this build's panel
+    auto app = with_state(tavro::test::panel_app("pixel-atelier"));
     for (const auto& [name, args] : kCommands) {
         auto c = call(name, args, app);
         EXPECT_TRUE(c.handled) << name;
@@ -68,14 +68,14 @@ TEST(SecurityCommands, EveryCommandAnswersTheGateInAnotherPanelsBuild) {
 }
 
 TEST(SecurityCommands, StateThenArgumentsComeBeforeTheGate) {
-    auto bare = weft::make_headless_app(weft::Context{});
+    auto bare = tavro::test::panel_app("pixel-atelier");
     auto answer = [](std::string name, Json args, weft::App app) {
         return call(std::move(name), std::move(args), std::move(app)).box->wait();
     };
     EXPECT_EQ(answer("rt_protect", {{"on", "yes"}}, bare),
               "err:state not managed for field `state` on command `rt_protect`. You must call `.manage()` before "
               "using this command");
-    auto app = with_state(weft::make_headless_app(weft::Context{}));
+    auto app = with_state(tavro::test::panel_app("pixel-atelier"));
     EXPECT_EQ(answer("rt_protect", {{"on", "yes"}}, app),
               "err:invalid args `on` for command `rt_protect`: invalid type: string \"yes\", expected a boolean");
     EXPECT_EQ(answer("schedule_add", {{"mode", "quick"}}, app),
@@ -141,7 +141,10 @@ TEST_F(SuitePanel, ScansAndToolsAnswerThroughTheirArms) {
     EXPECT_EQ(answer("fw_rules"), R"(ok:{"engine":"netsh","rules":[{"name":"a"}]})");
     EXPECT_EQ(answer("fw_set_rule", {{"name", "r 1"}, {"action", "allow"}}),
               R"(ok:{"action":"allow","engine":"netsh","set":"r 1"})");
-    EXPECT_EQ(bin.calls().back().at(1), "-j");
+    const auto runs = bin.calls();
+    ASSERT_FALSE(runs.empty());
+    ASSERT_GE(runs.back().size(), 2u);
+    EXPECT_EQ(runs.back()[1], "-j");
     EXPECT_TRUE(answer("net_inspect").starts_with(R"(ok:{"connections":[)"));
     const Json offline = {{"message", "offline \u2014 last signatures kept"},
                           {"mirror", "https://panel.tavro.test/clamav"},

@@ -72,6 +72,12 @@ inline std::vector<json> server_requests_to(const std::string& path) {
     return out;
 }
 
+// The last request to `path`, or an empty object when there was none.
+inline json last_request_to(const std::string& path) {
+    auto all = server_requests_to(path);
+    return all.empty() ? json::object() : all.back();
+}
+
 inline ts::SigninCtx make_ctx(const fs::path& folder, ts::CredentialIds ids) {
     return ts::SigninCtx{std::move(ids), ts::signin_http_client(), folder, std::chrono::milliseconds(3000), base};
 }

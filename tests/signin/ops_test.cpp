@@ -110,8 +110,8 @@ TEST_F(Ops, HandoffSuccessRotatesAndAnswersTheSessionAddress) {
     ASSERT_TRUE(now);
     EXPECT_EQ(now->user_id, "user-7");
     EXPECT_EQ(now->refresh_token, fresh);
-    EXPECT_EQ(server_requests_to("/api/auth/refresh").back()["body"], R"({"refreshToken":")" + token('o') + "\"}");
-    EXPECT_EQ(server_requests_to("/api/sso/ticket").back()["headers"]["authorization"], "Bearer access-x");
+    EXPECT_EQ(last_request_to("/api/auth/refresh")["body"], R"({"refreshToken":")" + token('o') + "\"}");
+    EXPECT_EQ(last_request_to("/api/sso/ticket")["headers"]["authorization"], "Bearer access-x");
     EXPECT_FALSE(fs::exists(folder / "device.lock"));
 }
 
@@ -229,7 +229,7 @@ TEST_F(Ops, MintTask) {
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_TRUE(*ok);
     EXPECT_EQ(log, "[tavro-signin] mint: shared record written\n");
-    EXPECT_EQ(server_requests_to("/api/sso/ticket").back()["headers"]["authorization"], "Bearer   page-access  ");
+    EXPECT_EQ(last_request_to("/api/sso/ticket")["headers"]["authorization"], "Bearer   page-access  ");
     auto rec = stored(ids);
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->user_id, "u1");
@@ -284,7 +284,7 @@ TEST_F(Ops, AdoptTask) {
     auto log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ(log, "[tavro-signin] adopt: shared record written\n");
-    EXPECT_EQ(server_requests_to("/api/sso/client-session").back()["body"], R"({"ticket":"a-ticket"})");
+    EXPECT_EQ(last_request_to("/api/sso/client-session")["body"], R"({"ticket":"a-ticket"})");
     EXPECT_EQ(server_requests_to("/api/sso/ticket").size(), tickets_before) << "no ticket is minted";
 
     ::testing::internal::CaptureStderr();

@@ -62,12 +62,17 @@ inline Called call(std::string name, weft::Json payload, weft::App app = {}, wef
     return {handled, box->now(), box};
 }
 
-// A headless application serving another panel ("file-manager", "terminal", ...), so a group's
-// gate, state and body are reached through the dispatcher in any build.
+// The panel value of `panel` ("pixel-atelier", "file-manager", ...), whatever the build's panel.
+inline std::shared_ptr<const Panel> test_panel(const std::string& panel) {
+    auto parsed = Panel::parse("https://panel.tavro.test/app/" + panel + "?standalone=1&sv=1.0.0.2");
+    return std::make_shared<const Panel>(std::move(*parsed));
+}
+
+// A headless application serving that panel, so a group's gate, state and body are reached
+// through the dispatcher in any build.
 inline weft::App panel_app(const std::string& panel) {
     auto app = weft::make_headless_app(weft::Context{});
-    auto parsed = Panel::parse("https://panel.tavro.test/app/" + panel + "?standalone=1&sv=1.0.0.2");
-    manage_panel(app, std::make_shared<const Panel>(std::move(*parsed)));
+    manage_panel(app, test_panel(panel));
     return app;
 }
 

@@ -46,13 +46,16 @@ public:
     void remove(const std::string& name) { std::filesystem::remove(dir_ / name); }
     const std::filesystem::path& dir() const { return dir_; }
 
-    // Every recorded run: the program name, then its arguments.
+    // Every recorded run: the program name, then its arguments. A run still writing its record
+    // (no terminator yet) is not counted.
     std::vector<std::vector<std::string>> calls() const {
         std::ifstream in(log_);
         std::stringstream all;
         all << in.rdbuf();
         std::vector<std::vector<std::string>> out;
         std::string text = all.str(), record;
+        const auto complete = text.rfind('\036');
+        text.resize(complete == std::string::npos ? 0 : complete + 1);
         std::istringstream records(text);
         while (std::getline(records, record, '\036')) {
             std::vector<std::string> argv;

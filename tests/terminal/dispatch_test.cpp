@@ -1,5 +1,5 @@
 // The five commands through the dispatcher: the state is read first, then the page's keys, then
-// the gate; a terminal build's application reaches the bodies.
+// the gate; the terminal panel's application reaches the bodies.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,8 +17,8 @@ std::string not_managed(const std::string& command) {
            "`. You must call `.manage()` before using this command";
 }
 
-TEST(TerminalDispatch, OtherBuildsRefuseByStateThenGate) {
-    auto app = weft::make_headless_app(weft::Context{});
+TEST(TerminalDispatch, OtherPanelsRefuseByStateThenGate) {
+    auto app = tavro::test::panel_app("pixel-atelier");
     for (const char* name : {"pty_spawn", "pty_write", "pty_resize", "pty_kill"}) {
         // Not even a wrong key is looked at before the state.
         auto c = call(name, {{"id", "x"}, {"cols", -1}, {"shell", 5}}, app);

@@ -36,10 +36,9 @@ constexpr std::array<std::string_view, 79> kOwnCommands = {
     "sysmon_run", "sysmon_services", "sysmon_snapshot", "sysmon_startup",
     // text-to-speech
     "tts_available", "tts_speak", "tts_stop",
-    // security suite: granted like every other own command, and its state registered in every
-    // build (setup), because the suite's own services ask for both; the piece that describes the
-    // core alone leaves the suite ungranted and unregistered, and the suite's own word holds. Its
-    // gate still refuses every build but the security suite's.
+    // security suite: granted like every other own command, with its state registered in every
+    // build (setup), because the suite's services need both; its gate still refuses every build
+    // but the security suite's.
     "status", "av_scan", "av_quarantine", "av_quarantine_list", "av_quarantine_restore",
     "av_quarantine_delete", "av_update", "usb_scan", "download_check", "schedule", "schedule_add",
     "schedule_remove", "exclusions", "exclusion_add", "exclusion_remove", "history", "net_inspect",
