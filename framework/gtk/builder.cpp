@@ -60,6 +60,11 @@ Builder& Builder::setup(SetupHook hook) {
     return *this;
 }
 
+Builder& Builder::keep_process_at_exit() {
+    keep_process_ = true;
+    return *this;
+}
+
 Builder& Builder::invoke_handler(InvokeHandler handler) {
     handler_ = std::move(handler);
     return *this;
@@ -97,6 +102,11 @@ Result<int> Builder::run(Context context) {
     if (!all_ended) {
         // Blocking work still runs (an outside program, a long walk): the process ends now rather
         // than wait for it, and without destroying what it may still use.
+        if (keep_process_) {
+            std::fputs("weft: work still running at exit is left running\n", stderr);
+            new std::shared_ptr<AppImpl>(app);  // never destroyed: the work may still use it
+            return code;
+        }
         std::fputs("weft: work still running at exit ends with the process\n", stderr);
         std::fflush(nullptr);
         std::_Exit(code);

@@ -171,6 +171,7 @@ function report(name, value) {
 int run_app(weft::Context context, weft::InvokeHandler handler, const std::function<void(weft::App&)>& body) {
     std::thread worker;
     weft::Builder builder;
+    builder.keep_process_at_exit();  // a test's leftover work must not end the binary with its results
     builder.invoke_handler(std::move(handler));
     builder.setup([&](weft::App& app) -> weft::Status {
         worker = std::thread([app, &body]() mutable {

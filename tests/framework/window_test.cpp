@@ -79,6 +79,7 @@ TEST(Window, LastWindowClosingEndsTheLoop) {
     auto ctx = make_context({{"/a.html", "a"}}, reports, {});
     std::thread closer;
     weft::Builder builder;
+    builder.keep_process_at_exit();
     builder.setup([&](weft::App& app) -> weft::Status {
         weft::WindowSpec spec;
         spec.label = "only";
@@ -100,6 +101,7 @@ TEST(Window, LastWindowClosingEndsTheLoop) {
 TEST(Window, ExitCodeAndFailedSetup) {
     Reports reports;
     weft::Builder builder;
+    builder.keep_process_at_exit();
     builder.setup([](weft::App& app) -> weft::Status {
         app.exit(7);
         return {};

@@ -82,10 +82,14 @@ public:
     // Work still running on the runtime shortly after the loop ends is not waited for: the process
     // then ends here with the exit code (standard streams flushed), as if main had returned it.
     Result<int> run(Context context);
+    // For a process that runs more than one application (a test binary): when work still runs,
+    // run() answers anyway and leaves that work what it uses, instead of ending the process.
+    Builder& keep_process_at_exit();
 
 private:
     SetupHook setup_;
     InvokeHandler handler_;
+    bool keep_process_ = false;
 };
 
 // True on the main (event-loop) thread.
