@@ -60,6 +60,8 @@ weft::Result<std::string> run_rd_engine(const fs::path& engine, std::string_view
 
 bool password_allowed(std::string_view password) {
     if (password.size() > 128) return false;
+    // Only text: in broken UTF-8 a lead byte would hide the quote after it from the decoding below.
+    if (lossy_utf8(password) != password) return false;
     std::size_t scalars = 0;
     for (std::size_t i = 0; i < password.size();) {
         const char32_t c = next_scalar(password, i);

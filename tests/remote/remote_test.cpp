@@ -94,6 +94,8 @@ TEST(RemotePassword, Rule) {
         {"abcd\x7f" "efgh", false},
         {std::string("abcd\0efgh", 9), false},
         {"with a blank", true},
+        {"\xE2'abcdefgh", false},  // a broken sequence must not hide the apostrophe
+        {"abcdefgh\xFF", false},
     };
     for (const auto& c : cases) EXPECT_EQ(rd::password_allowed(c.password), c.allowed) << c.password;
 }
