@@ -13,12 +13,13 @@ void tavro_dorvel_begin_arm(weft::Request&& req) {
 }
 
 void tavro_dorvel_chunk_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), lane, weft::state<CatalogSlot>("slot"), weft::key<std::string>("data"),
-                [](const std::shared_ptr<CatalogSlot>& slot, const std::string& data) -> weft::Result<std::uint64_t> {
-                    auto got = append_chunk(*slot, data);
-                    if (!got) return weft::fail(std::move(got).error());
-                    return got->received;
-                });
+    // The base64 text is read where the message holds it, not copied into a string first.
+    weft::serve_on_lane(std::move(req), lane, weft::state<CatalogSlot>("slot"), weft::key<weft::LongText>("data"),
+                        [](const std::shared_ptr<CatalogSlot>& slot, const weft::LongText& data) -> weft::Result<std::uint64_t> {
+                            auto got = append_chunk(*slot, data.text);
+                            if (!got) return weft::fail(std::move(got).error());
+                            return got->received;
+                        });
 }
 
 void tavro_dorvel_cancel_arm(weft::Request&& req) {

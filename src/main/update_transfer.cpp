@@ -29,10 +29,11 @@ void tavro_update_begin_arm(weft::Request&& req) {
 }
 
 void tavro_update_chunk_arm(weft::Request&& req) {
-    weft::serve_on_lane(std::move(req), dorvel::lane, weft::app_handle, weft::state<UpdateSlot>("slot"), weft::key<std::string>("data"),
+    weft::serve_on_lane(std::move(req), dorvel::lane, weft::app_handle, weft::state<UpdateSlot>("slot"),
+                weft::key<weft::LongText>("data"),
                 [](weft::App app, const std::shared_ptr<UpdateSlot>& slot,
-                   const std::string& data) -> weft::Result<std::uint64_t> {
-                    auto got = dorvel::append_chunk(*slot, data);
+                   const weft::LongText& data) -> weft::Result<std::uint64_t> {
+                    auto got = dorvel::append_chunk(*slot, data.text);
                     if (!got) return weft::fail(std::move(got).error());
                     // After the lock is released; every chunk, unthrottled.
                     app.emit_json(update_progress_event,

@@ -26,6 +26,10 @@ TEST_F(Transfer, ChunksAppendInOrderAndCount) {
         // White space and what follows the first "=" are ignored.
         EXPECT_EQ(now(p + "chunk", {{"data", " d2\t9y\nbGQ=ignored"}}), "ok:11");
         EXPECT_EQ(now(p + "chunk", {{"data", "!!"}}), "err:bad base64");
+        EXPECT_EQ(now(p + "chunk", {{"data", 5}}),
+                  "err:invalid args `data` for command `" + p + "chunk`: invalid type: integer `5`, expected a string");
+        EXPECT_EQ(now(p + "chunk", weft::Json::object()),
+                  "err:invalid args `data` for command `" + p + "chunk`: command " + p + "chunk missing required key data");
         EXPECT_EQ(read_file(file), "hello world");
         EXPECT_EQ(update_->lock().value()->received + catalog_->lock().value()->received, p == "tavro_dorvel_" ? 11u : 22u);
     }
