@@ -2,21 +2,26 @@
 pty_spawn and the session's reader into "pty-data" events received by the terminal panel's page;
 the same reader into a sink that only counts (terminal_pty_bench reader); and read(2) on the
 pseudo terminal directly (terminal_pty_bench direct). Run under tests/harness/isolated --x11
---server (see CMakeLists.txt); prints MB/s of the file (10^6 bytes per second) per round and the
-medians. The terminal turns each line feed into CR LF, so its output is one byte a line longer."""
+--server (see CMakeLists.txt); prints MB/s of the file (10^6 bytes per second) and the read counts
+per round, each round's page/direct ratio, and the median of those ratios (TAVRO_BENCH_ROUNDS
+rounds, 20 unless set). Then the slow page: the page takes 1-5 ms over each event while `yes`
+writes for 10 s; prints what the page took per second and the peak PSS of the shell and of its web
+processes. The terminal turns each line feed into CR LF, so its output is one byte a line longer."""
 
 import json
 import os
 import statistics
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.environ["TAVRO_REPO"], "tests", "harness"))
 import tavro_test as t  # noqa: E402
 
 SIZE = 100 * 1000 * 1000
 LINE = 100  # bytes a line, its line feed included
-ROUNDS = 5
+ROUNDS = int(os.environ.get("TAVRO_BENCH_ROUNDS", "20"))
+SLOW_SECONDS = 10
 PAGE = "/terminal/bench.html"
 TOOL = os.environ["TAVRO_PTY_BENCH"]
 
@@ -48,14 +53,17 @@ def main():
     expected = SIZE + SIZE // LINE
 
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench.html"), encoding="utf-8") as f:
-        page = f.read().replace("@ROUNDS@", str(ROUNDS)).replace("@PROGRAM@", json.dumps(program))
+        page = f.read()
     t.control({PAGE: {"body": page, "content_type": "text/html; charset=utf-8"}})
-    t.start_program([t.BASE + PAGE], env={"TAVRO_SHARED_SIGNIN": "0"})
+    proc = t.start_program([t.BASE + PAGE], env={"TAVRO_SHARED_SIGNIN": "0"})
 
     figures = {"page": [], "reader": [], "direct": []}
+    ratios = []
+    step = 0
     for i in range(ROUNDS):
-        t.http("POST", "/__report/go-%d" % i, "{}")
-        r = t.wait_report("bench-%d" % i, timeout=900)[0]
+        t.http("POST", "/__report/go-%d" % step, json.dumps({"program": program}))
+        r = t.wait_report("bench-%d" % step, timeout=900)[0]
+        step += 1
         if "ok" not in r["spawn"] or r["bytes"] != expected:
             raise SystemExit("round %d: the page got %r" % (i, r))
         figures["page"].append(SIZE / (r["ms"] / 1000) / 1e6)
@@ -66,11 +74,57 @@ def main():
                 raise SystemExit("round %d: %s read %r" % (i, mode, m))
             figures[mode].append(SIZE / m["seconds"] / 1e6)
             line += ", %s %.1f MB/s (%d reads)" % (mode, figures[mode][-1], m["reads"])
-        print(line, flush=True)
+        ratios.append(figures["page"][-1] / figures["direct"][-1])
+        print(line + ", page/direct %.2f" % ratios[-1], flush=True)
 
     p, r, d = (statistics.median(figures[k]) for k in ("page", "reader", "direct"))
     print("median of %d rounds, 100 MB: page %.1f MB/s, reader alone %.1f MB/s, read(2) directly %.1f MB/s; "
-          "page/direct %.2f, reader/direct %.2f" % (ROUNDS, p, r, d, p / d, r / d))
+          "page/direct per round: median %.2f (min %.2f, max %.2f), reader/direct %.2f"
+          % (ROUNDS, p, r, d, statistics.median(ratios), min(ratios), max(ratios), r / d), flush=True)
+
+    # The slow page under `yes`, with the memory of the shell and its web processes sampled.
+    t.http("POST", "/__report/go-%d" % step, json.dumps({"program": "/usr/bin/yes", "slow": True, "stop_after": True}))
+    peak_shell = peak_web = 0
+    until = time.monotonic() + SLOW_SECONDS
+    while time.monotonic() < until:
+        time.sleep(0.5)  # the sampling period
+        peak_shell = max(peak_shell, pss_kib(proc.pid))
+        peak_web = max(peak_web, sum(pss_kib(w) for w in web_processes(proc.pid)))
+    t.http("POST", "/__report/stop-%d" % step, "{}")
+    r = t.wait_report("bench-%d" % step, timeout=300)[0]
+    step += 1
+    print("slow page (1-5 ms an event), yes for %d s: the page took %.2f MB/s in %d events (%.0f bytes an event); "
+          "peak PSS: shell %.0f MB, web processes %.0f MB"
+          % (SLOW_SECONDS, r["bytes"] / (r["ms"] / 1000) / 1e6, r["events"], r["bytes"] / max(r["events"], 1),
+             peak_shell / 1024, peak_web / 1024), flush=True)
+    t.http("POST", "/__report/go-%d" % step, json.dumps({"done": True}))
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as fh:
+            for line in fh:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def web_processes(parent):
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as fh:
+                stat = fh.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == parent and comm.startswith("WebKitWebProces"):
+            found.append(int(name))
+    return found
 
 
 if __name__ == "__main__":

@@ -72,9 +72,11 @@ void deliver_event(AppImpl& app, const std::string& event, std::string payload_j
         g_variant_builder_add(&args, "{sv}", "h", g_variant_new_string(head.c_str()));
         g_variant_builder_add(&args, "{sv}", "p", payload_variant(in_flight));
         ++in_flight->left;
-        webkit_web_view_call_async_javascript_function(w->webview, deliver_body, -1, g_variant_builder_end(&args),
-                                                       bridge_world, nullptr, nullptr, call_done,
-                                                       new std::shared_ptr<InFlight>(in_flight));
+        // Ours to release whether or not WebKit takes the floating reference (it copies the values).
+        GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+        webkit_web_view_call_async_javascript_function(w->webview, deliver_body, -1, arguments, bridge_world, nullptr,
+                                                       nullptr, call_done, new std::shared_ptr<InFlight>(in_flight));
+        g_variant_unref(arguments);
     }
     in_flight->one_done();
 }

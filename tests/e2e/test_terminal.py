@@ -99,7 +99,7 @@ shell_first, web_first = samples[0]
 shell_peak = max(s for s, _ in samples)
 web_peak = max(w for _, w in samples)
 # Generous bounds: without flow control the web process grew by gigabytes in this time.
-assert shell_peak - shell_first < 200 * 1024, samples
-assert web_peak - web_first < 300 * 1024, samples
+assert shell_peak - shell_first < 64 * 1024, samples
+assert web_peak - web_first < 256 * 1024, samples
 t.stop_program(proc)
 print("ok")
