@@ -72,6 +72,15 @@ TEST_F(UpdateInstall, AnAppImageIsMadeExecutableForItsOwnerAndStarted) {
     EXPECT_EQ(tavro::test::mode_of(file), 0700u);
     for (int i = 0; i < 1000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(tavro::test::read_file(marker), "started\n");
+    // The slot keeps its file after the start: a later chunk writes into that same file again, and
+    // a file put in its place is not taken for it.
+    const auto size = fs::file_size(file);
+    EXPECT_EQ(now("tavro_update_chunk", {{"data", b64("#\n")}}), "ok:" + std::to_string(size + 2));
+    EXPECT_EQ(fs::file_size(file), size + 2);
+    fs::remove(file);
+    tavro::test::write_file(file, "#!/bin/sh\n");
+    EXPECT_EQ(now("tavro_update_chunk", {{"data", b64("x")}}), "err:No such file or directory (os error 2)");
+    EXPECT_EQ(install(), "err:incomplete download");
 }
 
 TEST_F(UpdateInstall, ChecksBeforeAnyStart) {
