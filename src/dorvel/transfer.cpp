@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -32,10 +33,13 @@ namespace fs = std::filesystem;
 
 weft::Unexpected<std::string> os_failure(int code) { return weft::fail(platform::os_error_text(code)); }
 
-// Writes all of `data`; false with errno set on a failure.
+// Writes all of `data`; false with errno set on a failure. In slices of 512 KiB: one write of a whole
+// 2 MiB chunk ran about ten times slower here than the same bytes in smaller writes (the kernel's
+// path for a huge-page-sized write), and the page waits for every chunk.
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t slice = 1 << 19;
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = ::write(fd, data, std::min(size, slice));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
