@@ -27,7 +27,7 @@ inline constexpr std::size_t kReadBuffer = 16384;
 inline constexpr std::size_t kUntakenBound = 256 * 1024;
 // Events not yet taken at which the reader stops too: a page that takes its time over each event
 // then gets fewer, fuller ones, and its queue of events stays short.
-inline constexpr std::size_t kUntakenEvents = 8;
+inline constexpr std::size_t kUntakenEvents = 16;
 
 // The "pty-data" payload, {"data": text, "id": id}, as JSON text.
 std::string data_payload(std::string_view text, std::uint32_t id);
