@@ -1,11 +1,15 @@
 // Page -> native -> page through the weft bridge with every check on, alternated with the same
-// measurement over a bare script-message handler in the page's own world. Timed on the native side:
-//   round trip   10,000 sequential calls; the time between the arrivals of consecutive calls
-//   in flight    10,000 calls with 100 outstanding; the median over blocks of calls per second
+// measurement over a bare script-message handler in the page's own world:
+//   round trip   10,000 sequential calls; the time between the arrivals of consecutive calls (native)
+//   in flight    100,000 calls with 100 outstanding; each block timed by the page from its start to
+//                its last answer, as calls per second
 //   2 MiB text   sequential calls carrying a 2 MiB string argument; MB/s from the arrival intervals
+// Each block of one side runs next to the same block of the other: the ratios of those pairs are
+// printed too (median and quartiles), so drift of the machine between blocks cancels out.
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,12 +30,13 @@ constexpr std::size_t big_size = 2 * 1024 * 1024;
 struct Plan {
     int blocks, per_block;
 };
-constexpr Plan plans[3] = {{40, 250}, {20, 500}, {10, 6}};
+constexpr Plan plans[3] = {{40, 250}, {20, 5000}, {10, 6}};
 
 // The same driver for both pages: run(phase) then report done through `send`.
 const char* driver = R"(
 const big = 'y'.repeat(2 * 1024 * 1024);
 async function run(phase, count) {
+  const start = performance.now();
   if (phase === 0) { for (let i = 0; i < count; i++) await send(0, null); }
   if (phase === 1) {
     let next = 0;
@@ -39,7 +44,7 @@ async function run(phase, count) {
     await Promise.all(Array.from({ length: 100 }, worker));
   }
   if (phase === 2) { for (let i = 0; i < count; i++) await send(2, big); }
-  await send(9, null);
+  await send(9, String(performance.now() - start));
 }
 )";
 
@@ -56,23 +61,25 @@ struct Phase {
     std::mutex mu;
     std::condition_variable cv;
     std::vector<Clock::time_point> arrivals;
+    double elapsed_ms = 0;  // the page's time for the block, from its start to its last answer
     bool done = false;
 
-    void arrive(int phase) {
+    void arrive(int phase, double page_ms = 0) {
         auto now = Clock::now();
         std::lock_guard lock(mu);
         if (phase == 9) {
+            elapsed_ms = page_ms;
             done = true;
             cv.notify_all();
         } else {
             arrivals.push_back(now);
         }
     }
-    std::vector<Clock::time_point> wait() {
+    std::pair<std::vector<Clock::time_point>, double> wait() {
         std::unique_lock lock(mu);
         cv.wait(lock, [&] { return done; });
         done = false;
-        return std::exchange(arrivals, {});
+        return {std::exchange(arrivals, {}), elapsed_ms};
     }
 };
 
@@ -108,7 +115,7 @@ bool handler(weft::Request&& req) {
     auto p = weft::arg_u32(req, "p");
     auto s = weft::arg_opt_string(req, "s");
     if (!p || !s) return req.resolver.reject("bad bench call"), true;
-    weft_phase.arrive(int(*p));
+    weft_phase.arrive(int(*p), *p == 9 && *s ? std::atof((*s)->c_str()) : 0);
     req.resolver.resolve(nullptr);
     return true;
 }
@@ -119,8 +126,9 @@ gboolean on_bare(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
     gsize size = 0;
     const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     int phase = size ? text[0] - '0' : -1;
+    const double page_ms = phase == 9 ? std::atof(std::string(text + 1, size - 1).c_str()) : 0;
     g_bytes_unref(bytes);
-    bare_phase.arrive(phase);
+    bare_phase.arrive(phase, page_ms);
     JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "o null");
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
@@ -157,11 +165,12 @@ void make_bare_view(weft::App& app) {
 
 struct Samples {
     std::vector<double> intervals_us;  // between consecutive arrivals within a block
-    std::vector<double> block_rates;   // calls per second of each block, first to last arrival
+    std::vector<double> block_mean_us;  // each block's mean interval (NaN for a block without two calls)
+    std::vector<double> block_rates;    // calls per second of each block, from its start to its last answer
     std::size_t calls = 0;
 };
 
-std::vector<Clock::time_point> run_block(int side, int phase, int count, weft::App& app) {
+std::pair<std::vector<Clock::time_point>, double> run_block(int side, int phase, int count, weft::App& app) {
     if (side == 0) {
         app.emit("bench-run", weft::Json{{"phase", phase}, {"count", count}});
         return weft_phase.wait();
@@ -177,19 +186,40 @@ void measure(int phase, weft::App& app, Samples (&out)[2]) {
     for (int b = 0; b < plans[phase].blocks; ++b) {
         for (int k = 0; k < 2; ++k) {
             const int side = (b + k) % 2;  // who goes first alternates too
-            auto t = run_block(side, phase, plans[phase].per_block, app);
-            if (t.size() < 2) continue;
-            for (std::size_t i = 1; i < t.size(); ++i)
-                out[side].intervals_us.push_back(std::chrono::duration<double, std::micro>(t[i] - t[i - 1]).count());
-            out[side].block_rates.push_back(double(t.size() - 1) / std::chrono::duration<double>(t.back() - t.front()).count());
+            auto [t, page_ms] = run_block(side, phase, plans[phase].per_block, app);
+            out[side].block_rates.push_back(page_ms > 0 ? double(plans[phase].per_block) / (page_ms / 1000.0) : NAN);
+            if (t.size() < 2) {
+                out[side].block_mean_us.push_back(NAN);
+                continue;
+            }
+            double sum = 0;
+            for (std::size_t i = 1; i < t.size(); ++i) {
+                const double us = std::chrono::duration<double, std::micro>(t[i] - t[i - 1]).count();
+                out[side].intervals_us.push_back(us);
+                sum += us;
+            }
+            out[side].block_mean_us.push_back(sum / double(t.size() - 1));
             out[side].calls += t.size() - 1;
         }
     }
 }
 
 double percentile(std::vector<double> v, double q) {
+    std::erase_if(v, [](double x) { return !std::isfinite(x); });
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(double(v.size()) * q))];
+}
+
+// The ratios weft / bare of the blocks that ran side by side: median, first and third quartile.
+struct Paired {
+    double median, q1, q3;
+    std::size_t n;
+};
+Paired paired(const std::vector<double>& weft, const std::vector<double>& bare) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(weft.size(), bare.size()); ++i)
+        if (std::isfinite(weft[i]) && std::isfinite(bare[i]) && bare[i] > 0) r.push_back(weft[i] / bare[i]);
+    return {percentile(r, 0.5), percentile(r, 0.25), percentile(r, 0.75), r.size()};
 }
 
 double mean(const std::vector<double>& v) { return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); }
@@ -214,6 +244,13 @@ void report(weft::App& app) {
         std::printf("%-6s %10.1f %10.1f %10.1f %10.0f %9.1f %8.0f\n", names[s], f[s][0], f[s][1], f[s][2], f[s][3], f[s][4], f[s][5]);
     std::printf("%-6s %9.2fx %9.2fx %9.2fx %9.2fx %8.2fx\n", "ratio", f[0][0] / f[1][0], f[0][1] / f[1][1], f[0][2] / f[1][2],
                 f[0][3] / f[1][3], f[0][4] / f[1][4]);
+    const Paired rt = paired(rtt[0].block_mean_us, rtt[1].block_mean_us);
+    const Paired fl = paired(flight[0].block_rates, flight[1].block_rates);
+    const Paired mb = paired(big[1].block_mean_us, big[0].block_mean_us);  // rate: the inverse of the interval
+    std::printf("\npaired per-block ratios, weft against bare: median [first, third quartile] over n pairs\n");
+    std::printf("  round trip, mean interval            %5.2fx [%.2f, %.2f] n=%zu\n", rt.median, rt.q1, rt.q3, rt.n);
+    std::printf("  100 in flight, calls/s start to last %5.2fx [%.2f, %.2f] n=%zu\n", fl.median, fl.q1, fl.q3, fl.n);
+    std::printf("  2 MiB text, MB/s                     %5.2fx [%.2f, %.2f] n=%zu\n", mb.median, mb.q1, mb.q3, mb.n);
     std::fflush(stdout);
 }
 

@@ -33,6 +33,7 @@
   const queueMicrotask_ = queueMicrotask;
   const setTimeout_ = setTimeout;
   const isView = ArrayBuffer.isView;
+  const ArrayBuffer_ = ArrayBuffer;
   const bufferByteLength = getter(ArrayBuffer.prototype, 'byteLength');
   const TypedArray = Object.getPrototypeOf(Uint8Array.prototype);
   const viewBuffer = getter(TypedArray, 'buffer');
@@ -140,23 +141,20 @@
     }
     return btoa_(bin);
   };
-  // Raw bytes of an ArrayBuffer or a view, read through the built-ins' own getters (each throws for
-  // anything else), or undefined.
+  // Raw bytes of an ArrayBuffer or a view, read through the built-ins' own getters, or undefined.
   const bytesOf = (args) => {
-    let buffer = args, offset = 0, length;
+    if (args instanceof ArrayBuffer_) return toBase64(args, 0, bufferByteLength(args));
+    if (!isView(args)) return undefined;
+    let buffer, offset, length;
     try {
-      length = bufferByteLength(args);
+      buffer = viewBuffer(args);
+      offset = viewOffset(args);
+      length = viewLength(args);
     } catch (e) {
-      if (!isView(args)) return undefined;
-      try {
-        buffer = viewBuffer(args);
-        offset = viewOffset(args);
-        length = viewLength(args);
-      } catch (e2) {
-        buffer = dataViewBuffer(args);
-        offset = dataViewOffset(args);
-        length = dataViewLength(args);
-      }
+      // Not a typed array: a DataView.
+      buffer = dataViewBuffer(args);
+      offset = dataViewOffset(args);
+      length = dataViewLength(args);
     }
     return toBase64(buffer, offset, length);
   };
@@ -178,24 +176,27 @@
   };
 
   // The first long string among the own keys of a plain arguments object, with the other
-  // arguments as JSON text.
+  // arguments as JSON text. Only a call that has one reads its other values a second time.
   const longArgument = (args) => {
-    if (isWellFormed === null || args === null || typeof args !== 'object') return undefined;
+    if (isWellFormed === null || args === null || typeof args !== 'object' || isArray(args) || isView(args)) return undefined;
+    const keys = keysOf(args);
+    const count = keys.length;
+    if (count === 0 || count > 16) return undefined;
+    let at = -1, value;
+    for (let i = 0; i < count; i++) {
+      const v = args[keys[i]];
+      if (typeof v === 'string' && v.length >= longString) {
+        at = i;
+        value = v;
+        break;
+      }
+    }
+    if (at < 0 || !isWellFormed(value)) return undefined;
     const proto = getPrototypeOf(args);
     if ((proto !== ObjectPrototype && proto !== null) || args.toJSON !== undefined) return undefined;
-    const keys = keysOf(args);
-    if (keys.length > 16) return undefined;
-    const values = create(null);
-    let at = -1;
-    for (let i = 0; i < keys.length; i++) {
-      const v = args[keys[i]];
-      values[i] = v;
-      if (at < 0 && typeof v === 'string' && v.length >= longString && isWellFormed(v)) at = i;
-    }
-    if (at < 0) return undefined;
     const rest = create(null);
-    for (let j = 0; j < keys.length; j++) if (j !== at) rest[keys[j]] = values[j];
-    return { __proto__: null, key: keys[at], value: values[at], rest: stringify(rest) };
+    for (let j = 0; j < count; j++) if (j !== at) rest[keys[j]] = args[keys[j]];
+    return { __proto__: null, key: keys[at], value, rest: stringify(rest) };
   };
 
   const invoke = (cmd, args) => new Promise_((resolve, reject) => {

@@ -92,7 +92,8 @@
       toPort('[' + list + ']');
     };
     // A lone surrogate would end native's copy of the message there, and every call after it with it.
-    native.postMessage(prefix + (d.isWellFormed() ? d : d.toWellFormed())).then(answer, answer);
+    const text = prefix + d;
+    native.postMessage(text.isWellFormed() ? text : text.toWellFormed()).then(answer, answer);
   };
 
   // A document restored from the page cache is a new commit for native, which has forgotten the
