@@ -1,6 +1,7 @@
 // 100,000 malformed calls leave the application running, and every later call is answered once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -9,6 +10,10 @@
 using namespace weft_test;
 
 namespace {
+
+// Slow tasks still running: the application ends its process at once when its loop ends with work
+// left, which would take the rest of the test binary with it.
+std::atomic<int> slow_running{0};
 
 bool handler(weft::Request&& req) {
     if (req.name == "typed") {
@@ -19,10 +24,12 @@ bool handler(weft::Request&& req) {
     }
     if (req.name == "dropped") return true;  // taken and never answered: the resolver answers for it
     if (req.name == "slow") {
+        ++slow_running;
         req.app.runtime().spawn([req = std::move(req)]() mutable {
             static thread_local std::minstd_rand rng(std::random_device{}());
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
             req.resolver.resolve(nullptr);
+            --slow_running;
         });
         return true;
     }
@@ -114,5 +121,7 @@ TEST(Robustness, MalformedCallsAndCallsRacingAClose) {
         EXPECT_EQ(r["made"], r["settled"]) << result[0];
         EXPECT_EQ(r["made"], 80005) << result[0];
         EXPECT_EQ(r["wrong"], 0);
+        for (int i = 0; i < 1200 && slow_running > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(slow_running.load(), 0);
     });
 }
