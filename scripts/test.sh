@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# test.sh [-DNAME=VALUE...] [CTEST ARGS...]: installs what is missing, builds, builds the program of
-# every other panel an end-to-end test names, and runs every test with CTest. Arguments starting
-# with -D go to CMake; the rest to ctest (e.g. -L e2e, -R url).
+# test.sh [-DNAME=VALUE...] [CTEST ARGS...]: installs what is missing, builds, builds in the same
+# tree the program of every other panel an end-to-end test runs against, and runs every test with
+# CTest. Arguments starting with -D go to CMake; the rest to ctest (e.g. -L e2e, -R url).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
@@ -21,7 +21,7 @@ BUILD_DIR=$build bash "$repo/scripts/build.sh" "${cmake_args[@]}"
 step "build" "$t"
 
 t=$(date +%s)
-BUILD_DIR=$build bash "$repo/scripts/build-panels.sh" "${cmake_args[@]}"
+BUILD_DIR=$build bash "$repo/scripts/build-panels.sh"
 step "panel builds" "$t"
 
 t=$(date +%s)
