@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "fixture.hpp"
@@ -182,26 +183,41 @@ TEST(BridgeHardening, ListenerClosingItsWindowOnResizeLeavesTheRestRunning) {
 TEST(BridgeHardening, PageRestoredFromThePageCacheCallsAgain) {
     Reports reports;
     // The first page calls, goes to another and comes Back: restored as it was (its script state
-    // kept), it calls again and gets its answer.
+    // kept), it calls again and gets its answer; a call still unanswered when it left is rejected.
     const std::string first = report_script() + R"(<script>
 let shown = 0;
 window.addEventListener('pageshow', (e) => {
   const n = ++shown;
   weft.core.invoke('echo', { v: n }).then((v) => report('call', (e.persisted ? 'restored:' : 'loaded:') + v),
                                           (err) => report('call', 'err:' + err));
-  if (n === 1) setTimeout(() => { location.href = 'second.html'; }, 50);
+  if (n === 1) {
+    weft.core.invoke('held', {}).then((v) => report('held', 'ok:' + v), (err) => report('held', 'err:' + err));
+    setTimeout(() => { location.href = 'second.html'; }, 50);
+  }
 });
 </script>)";
     const std::string second = report_script() + R"(<script>
 weft.core.invoke('echo', { v: 'second' }).then((v) => { report('second', v); history.back(); });
 </script>)";
-    auto ctx = make_context({{"/first.html", first}, {"/second.html", second}}, reports, {"echo"});
-    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+    auto ctx = make_context({{"/first.html", first}, {"/second.html", second}}, reports, {"echo", "held"});
+    // "held" is answered only once the test ends, long after its document has gone.
+    std::vector<weft::Resolver> held;
+    std::mutex held_mu;
+    auto handler = [&](weft::Request&& req) {
+        if (req.name != "held") return echo_handler(std::move(req));
+        std::lock_guard lock(held_mu);
+        held.push_back(req.resolver);
+        return true;
+    };
+    run_app(std::move(ctx), handler, [&](weft::App& app) {
         weft::WindowSpec spec;
         spec.label = "main";
         spec.url = weft::app_url("first.html");
         ASSERT_TRUE(app.build_window(spec).has_value());
         EXPECT_EQ(reports.first("second"), "second");
         EXPECT_EQ(reports.wait("call", 2), (std::vector<std::string>{"loaded:1", "restored:2"}));
+        EXPECT_EQ(reports.first("held"), "err:the page bridge is not connected");
+        std::lock_guard lock(held_mu);
+        for (auto& r : held) r.resolve(nullptr);
     });
 }
