@@ -77,10 +77,11 @@ def main():
         ratios.append(figures["page"][-1] / figures["direct"][-1])
         print(line + ", page/direct %.2f" % ratios[-1], flush=True)
 
-    p, r, d = (statistics.median(figures[k]) for k in ("page", "reader", "direct"))
-    print("median of %d rounds, 100 MB: page %.1f MB/s, reader alone %.1f MB/s, read(2) directly %.1f MB/s; "
-          "page/direct per round: median %.2f (min %.2f, max %.2f), reader/direct %.2f"
-          % (ROUNDS, p, r, d, statistics.median(ratios), min(ratios), max(ratios), r / d), flush=True)
+    if ROUNDS:
+        p, r, d = (statistics.median(figures[k]) for k in ("page", "reader", "direct"))
+        print("median of %d rounds, 100 MB: page %.1f MB/s, reader alone %.1f MB/s, read(2) directly %.1f MB/s; "
+              "page/direct per round: median %.2f (min %.2f, max %.2f), reader/direct %.2f"
+              % (ROUNDS, p, r, d, statistics.median(ratios), min(ratios), max(ratios), r / d), flush=True)
 
     # The slow page under `yes`, with the memory of the shell and its web processes sampled.
     t.http("POST", "/__report/go-%d" % step, json.dumps({"program": "/usr/bin/yes", "slow": True, "stop_after": True}))
@@ -90,13 +91,13 @@ def main():
         time.sleep(0.5)  # the sampling period
         peak_shell = max(peak_shell, pss_kib(proc.pid))
         peak_web = max(peak_web, sum(pss_kib(w) for w in web_processes(proc.pid)))
+    print("slow page (1-5 ms an event), yes for %d s: peak PSS: shell %.0f MB, web processes %.0f MB"
+          % (SLOW_SECONDS, peak_shell / 1024, peak_web / 1024), flush=True)
     t.http("POST", "/__report/stop-%d" % step, "{}")
     r = t.wait_report("bench-%d" % step, timeout=300)[0]
     step += 1
-    print("slow page (1-5 ms an event), yes for %d s: the page took %.2f MB/s in %d events (%.0f bytes an event); "
-          "peak PSS: shell %.0f MB, web processes %.0f MB"
-          % (SLOW_SECONDS, r["bytes"] / (r["ms"] / 1000) / 1e6, r["events"], r["bytes"] / max(r["events"], 1),
-             peak_shell / 1024, peak_web / 1024), flush=True)
+    print("slow page: it took %.2f MB/s in %d events (%.0f bytes an event)"
+          % (r["bytes"] / (r["ms"] / 1000) / 1e6, r["events"], r["bytes"] / max(r["events"], 1)), flush=True)
     t.http("POST", "/__report/go-%d" % step, json.dumps({"done": True}))
 
 

@@ -110,13 +110,16 @@ void App::emit_json(std::string_view event, std::string text, Delivered delivere
         if (delivered) delivered();
         return;
     }
-    auto deliver = [impl = impl_, name = std::string(event), text = std::move(text), delivered]() mutable {
-        gtk::deliver_event(*impl, name, std::move(text), nullptr, std::move(delivered));
-    };
-    if (on_main_thread())
-        deliver();
-    else if (!gtk::post_to_main(std::move(deliver)) && delivered)  // events never wait for the loop
-        delivered();
+    if (on_main_thread()) return gtk::deliver_event(*impl_, std::string(event), std::move(text), nullptr, std::move(delivered));
+    // Events never wait for the loop.
+    auto shared = std::make_shared<Delivered>(std::move(delivered));
+    gtk::post_event(
+        [impl = impl_, name = std::string(event), text = std::move(text), shared]() mutable {
+            gtk::deliver_event(*impl, name, std::move(text), nullptr, std::move(*shared));
+        },
+        [shared] {
+            if (*shared) (*shared)();
+        });
 }
 
 void App::exit(int code) {

@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app_impl.hpp"
 #include "bridge.hpp"
+#include "main_thread.hpp"
 #include "window_impl.hpp"
 
 namespace weft::gtk {
@@ -33,7 +36,8 @@ struct InFlight {
 // A GVariant string over the shared payload text without a copy; it keeps the event alive.
 GVariant* payload_variant(const std::shared_ptr<InFlight>& event) {
     auto* keep = new std::shared_ptr<InFlight>(event);
-    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, event->payload.c_str(), event->payload.size() + 1, FALSE,
+    // Trusted: a JSON text is UTF-8 and holds no NUL, and c_str() ends it with one.
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, event->payload.c_str(), event->payload.size() + 1, TRUE,
                                    [](gpointer data) { delete static_cast<std::shared_ptr<InFlight>*>(data); }, keep);
 }
 
@@ -46,7 +50,51 @@ void call_done(GObject* source, GAsyncResult* result, gpointer data) {
     (*event)->one_done();
 }
 
+// Events emitted off the main thread wait here for it, in order; one posted drain takes all that
+// came meanwhile, so a busy main thread is not woken once per event.
+struct Handoff {
+    std::mutex mu;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> waiting;  // delivery, delivered
+    bool posted = false;
+};
+
+Handoff& handoff() {
+    static Handoff h;
+    return h;
+}
+
+void drain_handoff() {
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> batch;
+    {
+        std::lock_guard lock(handoff().mu);
+        batch.swap(handoff().waiting);
+        handoff().posted = false;
+    }
+    for (auto& [deliver, delivered] : batch) deliver();
+}
+
 }  // namespace
+
+void post_event(std::function<void()> deliver, std::function<void()> delivered) {
+    auto& h = handoff();
+    {
+        std::lock_guard lock(h.mu);
+        h.waiting.emplace_back(std::move(deliver), std::move(delivered));
+        if (h.posted) return;
+        h.posted = true;
+    }
+    if (post_to_main(drain_handoff)) return;
+    // No loop to run them: what waits goes nowhere, and counts as taken.
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> dropped;
+    {
+        std::lock_guard lock(h.mu);
+        dropped.swap(h.waiting);
+        h.posted = false;
+    }
+    for (auto& [deliver, done] : dropped) {
+        if (done) done();
+    }
+}
 
 void deliver_event(AppImpl& app, const std::string& event, std::string payload_json,
                    const std::function<bool(const WindowImpl&)>& target, std::function<void()> delivered) {

@@ -79,6 +79,9 @@ void disconnect_bridge(WindowImpl& w);
 // runs once each of them has run its delivery (at once when none listens).
 void deliver_event(AppImpl& app, const std::string& event, std::string payload_json,
                    const std::function<bool(const WindowImpl&)>& target, std::function<void()> delivered = {});
+// Hands `deliver` to the main thread behind the events handed over before it; when the loop is not
+// running it is dropped and `delivered` runs at once.
+void post_event(std::function<void()> deliver, std::function<void()> delivered);
 
 // Hidden windows keep their webview in an off-screen window (window_build.cpp).
 void show_window(WindowImpl& w);
