@@ -1,5 +1,6 @@
-"""The splash window in each installer language: size, place, frame, keep-above, no taskbar entry,
-the main window hidden behind it, and the language handed to both windows."""
+"""The splash window: size, place, frame, keep-above, no taskbar entry, the main window hidden behind
+it, and the language handed to both windows. Linux keeps no installer language: the windows get the
+empty one, and no "reg" is started even where a program of that name exists."""
 
 import os
 import sys
@@ -8,7 +9,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import setup_helpers as h  # noqa: E402
 from setup_helpers import t  # noqa: E402
 
-KEY = "HKCU\\Software\\tavro\\Tavro-pixel-atelier"
 # The start page never reports ready, so the splash stays while we look at it.
 MANUAL = "https://panel.tavro.test/setup/manual.html"
 
@@ -32,7 +32,7 @@ def one_language(value, lang):
     assert got["panelUrl"] == MANUAL, got
     assert got["splashLang"] is None, got  # the splash's global is the splash's alone
 
-    assert h.reg_calls()[calls_before:] == [["query", KEY, "/v", "Installer Language"]], h.reg_calls()
+    assert h.reg_calls()[calls_before:] == [], h.reg_calls()
 
     splash = h.wait(lambda: h.splash_of(proc), what="the splash window")
     assert (splash["x"], splash["y"]) == ((1920 - 640) // 2, (1080 - 400) // 2), splash
@@ -53,16 +53,13 @@ def one_language(value, lang):
     region = h.pixels(shot, splash["x"], splash["y"], 640, 400)
     outside = h.pixels(shot, splash["x"] - 40, splash["y"], 20, 400)
     assert set(outside) == {0}, "the screen around the splash is not black"
+    assert set(region) != {0}, "the splash page drew nothing"
     t.stop_program(proc)
-    return region
 
 
 def main():
-    regions = {}
-    for value, lang in (("1065", "fa"), ("1033", "en"), ("1025", "ar"), (None, "")):
-        regions[lang] = one_language(value, lang)
-    # Persian is drawn differently from English; a missing value falls back like English here.
-    assert h.share_differing(regions["fa"], regions["en"]) > 0.005
+    # A "reg" on the path that would answer Persian is never asked.
+    one_language("1065", "")
     print("ok")
 
 

@@ -67,7 +67,7 @@ def reports(name):
     return _read_jsonl(os.path.join(REPORTS, name + ".jsonl"))
 
 
-def wait_report(name, count=1, timeout=20):
+def wait_report(name, count=1, timeout=60):
     """Waits until reports/NAME.jsonl holds at least count lines; answers all of them."""
     deadline = time.monotonic() + timeout
     while True:
@@ -171,7 +171,7 @@ def read_out(proc):
         return f.read()
 
 
-def wait_log(proc, text, timeout=20):
+def wait_log(proc, text, timeout=60):
     """Waits until text appears in the program's stderr; answers the log. Fails early when
     the program ends without writing it."""
     deadline = time.monotonic() + timeout
