@@ -42,7 +42,7 @@ TEST(Create, NewFileAndFolderTakeAFreeName) {
 
     EXPECT_EQ(fm::fm_new_file(t / "nope/x.txt").error(), "No such file or directory (os error 2)");
     EXPECT_EQ(fm::fm_mkdir(t / "a.txt/x").error(), "Not a directory (os error 20)");
-    EXPECT_EQ(fm::fm_new_file(std::string("/tmp/a\0b", 8)).error(), "Invalid argument (os error 22)");
+    EXPECT_EQ(fm::fm_new_file(t.str() + std::string("/a\0b", 4)).error(), "Invalid argument (os error 22)");
 }
 
 TEST(Rename, RefusalsAndNewPaths) {
