@@ -89,8 +89,8 @@ def main():
     until = time.monotonic() + SLOW_SECONDS
     while time.monotonic() < until:
         time.sleep(0.5)  # the sampling period
-        peak_shell = max(peak_shell, pss_kib(proc.pid))
-        peak_web = max(peak_web, sum(pss_kib(w) for w in web_processes(proc.pid)))
+        peak_shell = max(peak_shell, t.pss_kib(proc.pid))
+        peak_web = max(peak_web, sum(t.pss_kib(w) for w in t.web_processes(proc.pid)))
     print("slow page (1-5 ms an event), yes for %d s: peak PSS: shell %.0f MB, web processes %.0f MB"
           % (SLOW_SECONDS, peak_shell / 1024, peak_web / 1024), flush=True)
     t.http("POST", "/__report/stop-%d" % step, "{}")
@@ -99,33 +99,6 @@ def main():
     print("slow page: it took %.2f MB/s in %d events (%.0f bytes an event)"
           % (r["bytes"] / (r["ms"] / 1000) / 1e6, r["events"], r["bytes"] / max(r["events"], 1)), flush=True)
     t.http("POST", "/__report/go-%d" % step, json.dumps({"done": True}))
-
-
-def pss_kib(pid):
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as fh:
-            for line in fh:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def web_processes(parent):
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as fh:
-                stat = fh.read()
-        except OSError:
-            continue
-        comm = stat[stat.index("(") + 1:stat.rindex(")")]
-        if int(stat[stat.rindex(")") + 2:].split()[1]) == parent and comm.startswith("WebKitWebProces"):
-            found.append(int(name))
-    return found
 
 
 if __name__ == "__main__":

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <tavro/product.hpp>
 
 #include "dorvel/installed.hpp"
+#include "dorvel/maker.hpp"
 
 namespace tavro::dorvel {
 
@@ -22,15 +22,6 @@ std::optional<std::string> read_text(const fs::path& path) {
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
-}
-
-std::string unicode_lower(const std::string& text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    gchar* lower = g_utf8_strdown(valid, -1);
-    std::string out(lower);
-    g_free(lower);
-    g_free(valid);
-    return out;
 }
 
 // The status file's paragraphs: "Field: value" lines, continuation lines kept after a line feed.
@@ -66,8 +57,7 @@ bool is_installed(const Fields& f) {
 }
 
 bool names_the_maker(const Fields& f) {
-    const auto text = unicode_lower(field(f, "Maintainer") + " " + field(f, "Package"));
-    return text.find("tavro") != std::string::npos || text.find(product::maker_name_fa) != std::string::npos;
+    return dorvel::names_the_maker(field(f, "Maintainer") + " " + field(f, "Package"));
 }
 
 // The files the package installed, in its list's order.

@@ -1,16 +1,15 @@
 // tavro_dorvel_launch: opens an installed program through the system's opener.
 #include "dorvel/launch.hpp"
 
-#include <glib.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include <algorithm>
-#include <tavro/product.hpp>
 
 #include "dorvel/arms.hpp"
+#include "dorvel/maker.hpp"
 #include "dorvel/transfer.hpp"
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
@@ -20,21 +19,6 @@ namespace tavro::dorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Full Unicode lower case of the text (invalid bytes as U+FFFD).
-std::string unicode_lower(const std::string& text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    gchar* lower = g_utf8_strdown(valid, -1);
-    std::string out(lower);
-    g_free(lower);
-    g_free(valid);
-    return out;
-}
-
-bool names_the_maker(const std::string& path) {
-    const auto lower = unicode_lower(path);
-    return lower.find("tavro") != std::string::npos || lower.find(product::maker_name_fa) != std::string::npos;
-}
 
 bool within(const fs::path& inner, const fs::path& outer) {
     auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());

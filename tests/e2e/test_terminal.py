@@ -54,41 +54,13 @@ assert f["after"] == {"ok": None} and f["afterSeen"] is True, f
 assert f["pasteRan"] is False, f
 
 
-def pss_kib(pid):
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as fh:
-            for line in fh:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass  # a web process that ended (the splash window's)
-    return 0
-
-
-def web_processes(parent):
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as fh:
-                stat = fh.read()
-        except OSError:
-            continue
-        comm = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        if ppid == parent and comm.startswith("WebKitWebProces"):
-            found.append(int(name))
-    return found
-
-
 y = t.wait_report("flow-yes", timeout=60)[0]
 assert "ok" in y["spawn"], y
-assert web_processes(proc.pid), "no web process"
+assert t.web_processes(proc.pid), "no web process"
 samples = []
 for _ in range(20):
     time.sleep(1)  # sampling period of the memory, not a wait for a condition
-    samples.append((pss_kib(proc.pid), sum(pss_kib(w) for w in web_processes(proc.pid))))
+    samples.append((t.pss_kib(proc.pid), sum(t.pss_kib(w) for w in t.web_processes(proc.pid))))
 t.http("POST", "/__report/flow-stop", "{}")
 d = t.wait_report("flow-done", timeout=60)[0]
 print("PSS kB (shell, web) over 20 s:", samples, "page:", d, flush=True)

@@ -233,6 +233,37 @@ def _stop_started():
 
 # --- screen ------------------------------------------------------------------------------------
 
+
+def pss_kib(pid):
+    """The process's proportional set size in KiB; 0 for a process that has ended."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as fh:
+            for line in fh:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def web_processes(parent):
+    """The ids of the web processes the program `parent` started."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as fh:
+                stat = fh.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        if ppid == parent and comm.startswith("WebKitWebProces"):
+            found.append(int(name))
+    return found
+
+
 def screenshot(path):
     """Saves the whole screen as an image (ImageMagick's import)."""
     subprocess.run(["import", "-window", "root", path], check=True, timeout=30,
