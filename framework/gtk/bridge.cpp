@@ -17,6 +17,7 @@
 
 #include "app_impl.hpp"
 #include "bridge_answers.hpp"
+#include "bridge_text.hpp"
 #include "json_read.hpp"
 #include "main_thread.hpp"
 #include "window_impl.hpp"
@@ -178,13 +179,11 @@ void dispatch_long(AppImpl& app, WindowImpl& w, std::string_view call, const std
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<WindowImpl*>(data);
     auto app = w->app.lock();
-    if (!app || w->closed || !jsc_value_is_string(message)) return TRUE;
-    GBytes* bytes = jsc_value_to_string_as_bytes(message);
-    gsize size = 0;
-    const char* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string_view text(raw ? raw : "", size);
+    MessageText message_text_;
+    if (!app || w->closed || !message_text(message, message_text_)) return TRUE;
+    const std::string_view text = message_text_.text;
     // A long argument's text stays in the message, which lives as long as a command keeps it.
-    std::shared_ptr<const void> hold(bytes, [](const void* b) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(b))); });
+    const std::shared_ptr<const void>& hold = message_text_.hold;
 
     if (text.size() > key_length && text.front() == 'K') {
         // "K", the key, the document's own address: the committed document's bridge registers its key

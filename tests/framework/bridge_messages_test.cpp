@@ -12,6 +12,9 @@ using namespace weft_test;
 
 namespace {
 
+// The text of the last call of `long`, as the command read it.
+std::string last_long_text;
+
 bool handler(weft::Request&& req) {
     if (req.name == "echo") {
         auto v = weft::arg_json(req, "v");
@@ -27,6 +30,7 @@ bool handler(weft::Request&& req) {
         auto tag = weft::arg_u32(req, "tag");
         if (!text || !copy || !json || !tag) return req.resolver.reject(!text ? text.error() : !copy ? copy.error() : !json ? json.error() : tag.error()), true;
         const bool same = *copy == text->text && json->is_string() && json->get<std::string>() == *copy;
+        last_long_text.assign(text->text);
         req.resolver.resolve(weft::Json{{"beside", req.long_arg != nullptr},
                                         {"size", text->text.size()},
                                         {"same", same},
@@ -155,6 +159,11 @@ Promise.all([
             "err:invalid args `data` for command `long_opt`: invalid type: string \"yyyyyyyyyyyyyy",
             null])"));
         EXPECT_EQ(got["order"], nlohmann::json::parse(R"(["before","long","after"])"));
+        // Byte for byte the value's UTF-8 (the call with the lone surrogate never reached the command).
+        std::string expected;
+        for (int i = 0; i < 20000; i++) expected += "ab\n\x1e\u00e9\u4e2d\U0001F600";
+        expected += "tail";
+        EXPECT_TRUE(last_long_text == expected) << last_long_text.size() << " bytes, " << expected.size() << " expected";
     });
 }
 
