@@ -7,6 +7,8 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -73,9 +75,17 @@ bool engine_text(JSCValue* message, MessageText& out) {
         return false;
     }
     const auto* s = reinterpret_cast<const char16_t*>(units);
-    const std::size_t size = utf8_length(s, n);
-    std::shared_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
-    write_utf8(s, n, bytes.get());
+    // Written as ASCII in one pass; only text with other characters is measured and written again.
+    std::shared_ptr<char[]> bytes(new char[n]);
+    const std::size_t ascii = ascii_run(s, n, bytes.get());
+    std::size_t size = n;
+    if (ascii < n) {
+        size = ascii + utf8_length(s + ascii, n - ascii);
+        std::shared_ptr<char[]> wider(new char[size]);
+        std::memcpy(wider.get(), bytes.get(), ascii);
+        write_utf8(s + ascii, n - ascii, wider.get() + ascii);
+        bytes = std::move(wider);
+    }
     JSStringRelease(string);
     out.text = std::string_view(bytes.get(), size);
     out.hold = std::move(bytes);
