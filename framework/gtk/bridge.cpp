@@ -3,7 +3,8 @@
 // them id, command (JSON text) and arguments on lines of their own; a message with nothing after
 // the key is the document's poll (bridge_answers.cpp). A call with a long string argument comes as
 // a message of its own: "L", id, command, the other arguments and the long one's key on lines of
-// their own, then the long string's text to the end, which the command reads where it lies.
+// their own, then the long string's text to the end, which the command reads where it lies; or as
+// an array of two strings, that message to the key's line and the long string's text.
 // A message is dropped unless the key is the committed document's; then for each call the
 // permission check runs on the committed address before any argument is read, and the call goes to
 // a built-in plugin or the application's handler. Every call with an id gets exactly one answer.
@@ -156,8 +157,9 @@ void dispatch_all(AppImpl& app, WindowImpl& w, std::string_view calls, const std
 }
 
 // The one call of a message with a long string argument (after its "L"); `hold` keeps the message.
+// The long text ends the message, or is `apart` when it came as a string of its own.
 void dispatch_long(AppImpl& app, WindowImpl& w, std::string_view call, const std::shared_ptr<Batch>& batch,
-                   const std::shared_ptr<const void>& hold) {
+                   const std::shared_ptr<const void>& hold, const MessageText* apart) {
     const auto id_text = line(call);
     const auto id = call_id(id_text ? *id_text : call);
     if (!id) return;
@@ -172,20 +174,33 @@ void dispatch_long(AppImpl& app, WindowImpl& w, std::string_view call, const std
     if (!key) return answer_now(*batch, *id, "invalid args for command `" + *name + "`: " + key.error());
     auto long_arg = std::make_shared<LongArg>();
     long_arg->key = std::move(*key);
-    long_arg->value = LongText{call, hold};
+    if (apart && !call.empty()) return answer_now(*batch, *id, "invalid args for command `" + *name + "`: the arguments are not JSON");
+    long_arg->value = apart ? LongText{apart->text, apart->hold} : LongText{call, hold};
     dispatch(app, w, batch, *id, std::move(*name), *others, std::move(long_arg));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<WindowImpl*>(data);
     auto app = w->app.lock();
-    MessageText message_text_;
-    if (!app || w->closed || !message_text(message, message_text_)) return TRUE;
+    if (!app || w->closed) return TRUE;
+    // A call whose long text came apart from its head: [head, text].
+    MessageText message_text_, apart;
+    bool split = false;
+    if (jsc_value_is_array(message)) {
+        JSCValue* head = jsc_value_object_get_property_at_index(message, 0);
+        JSCValue* tail = jsc_value_object_get_property_at_index(message, 1);
+        split = message_text(head, message_text_) && message_text(tail, apart);
+        g_object_unref(head);
+        g_object_unref(tail);
+        if (!split) return TRUE;
+    } else if (!message_text(message, message_text_)) {
+        return TRUE;
+    }
     const std::string_view text = message_text_.text;
     // A long argument's text stays in the message, which lives as long as a command keeps it.
     const std::shared_ptr<const void>& hold = message_text_.hold;
 
-    if (text.size() > key_length && text.front() == 'K') {
+    if (!split && text.size() > key_length && text.front() == 'K') {
         // "K", the key, the document's own address: the committed document's bridge registers its key
         // once; later registrations are ignored.
         if (w->page.key.empty() && w->page.document > 0) {
@@ -198,14 +213,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     const bool keyed = !w->page.key.empty() && text.size() > key_length && text[key_length] == '\n' &&
                        text.substr(0, key_length) == w->page.key;
     if (!keyed) return TRUE;  // no key, a stale key or no frame: dropped
-    auto answer_to = std::make_unique<Reply>(reply, jsc_value_get_context(message));
     const std::string_view calls = text.substr(key_length + 1);
+    if (split && (calls.empty() || calls.front() != 'L')) return TRUE;  // only a long call comes apart
+    auto answer_to = std::make_unique<Reply>(reply, jsc_value_get_context(message));
     if (calls.empty()) {
         poll(*w, std::move(answer_to));
     } else {
         auto batch = std::make_shared<Batch>();
         auto keep = w->shared_from_this();  // an arm may close the window
-        if (calls.front() == 'L') dispatch_long(*app, *w, calls.substr(1), batch, hold);
+        if (calls.front() == 'L') dispatch_long(*app, *w, calls.substr(1), batch, hold, split ? &apart : nullptr);
         else dispatch_all(*app, *w, calls, batch);
         batch->open = false;
         if (!w->closed) answer_to->give(reply_text(*w, *batch));

@@ -92,6 +92,24 @@
     }
   };
 
+  // A long string goes over on an event of its own just before its call's head (which then ends
+  // with the key's line), so it is never copied into a joined text on this side.
+  const longEvent = new CustomEvent_('weft-long');
+  const sendLong = (head, value) => {
+    if (sending) {
+      send(head + value);
+      return;
+    }
+    sending = true;
+    try {
+      initEvent(longEvent, 'weft-long', false, false, value);
+      dispatch(port, longEvent);
+    } finally {
+      sending = false;
+    }
+    send(head);
+  };
+
   // The other half asks for the port when it runs second. Both halves run at document start, as soon
   // as the document has its element and before the parser has put anything in it, so before any
   // page code. A later request (page code can send one) gets nothing: the offer bubbles through the
@@ -227,11 +245,12 @@
     if (long !== undefined) {
       // A message of its own: "L", then id, command, the other arguments as JSON, the long one's key
       // as JSON, and its text to the end of the message. The calls queued before it go first.
-      const text = 'L' + id + '\n' + name + '\n' + long.rest + '\n' + stringify(long.key) + '\n' + long.value;
+      const head = 'L' + id + '\n' + name + '\n' + long.rest + '\n' + stringify(long.key) + '\n';
       if (connected) {
         flush();
-        send(text);
+        sendLong(head, long.value);
       } else {
+        const text = head + long.value;
         if (queued !== '') held[heldCount++] = queued;
         queued = '';
         held[heldCount++] = text;

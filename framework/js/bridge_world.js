@@ -72,9 +72,18 @@
   // A message: the calls of one turn of the page, separated by RS, each of them id, the command as
   // JSON text and the arguments (JSON text, or "B" + base64) on lines of their own. Or one call with
   // a long string argument: "L", id, command, the other arguments and the long one's key as JSON
-  // text on lines of their own, then that string's text to the end.
+  // text on lines of their own, then that string's text to the end; when the text came on its own
+  // event, native gets the head (to the key's line) and the text as an array of two strings.
+  // A long string argument that came on its own event, for the call whose head comes next.
+  let longValue = null;
+  const onLong = (ev) => {
+    const d = ev.detail;
+    longValue = typeof d === 'string' ? d : null;
+  };
   const onCall = (ev) => {
     const d = ev.detail;
+    const value = longValue;
+    longValue = null;
     if (typeof d !== 'string' || d.length === 0) return;
     const mine = generation;
     // Native drops a message it cannot take without a reply (WebKit then answers undefined): its
@@ -91,6 +100,11 @@
       }
       toPort('[' + list + ']');
     };
+    if (value !== null && d[0] === 'L') {
+      // The head and the long text as two strings: native reads the text where it lies.
+      native.postMessage([prefix + d, value.isWellFormed() ? value : value.toWellFormed()]).then(answer, answer);
+      return;
+    }
     // A lone surrogate would end native's copy of the message there, and every call after it with it.
     const text = prefix + d;
     native.postMessage(text.isWellFormed() ? text : text.toWellFormed()).then(answer, answer);
@@ -125,6 +139,7 @@
     ev.preventDefault();
     doc.removeEventListener('weft-port', takePort, true);
     port = p;
+    port.addEventListener('weft-long', onLong);
     port.addEventListener('weft-call', onCall);
   };
   doc.addEventListener('weft-port', takePort, true);

@@ -125,6 +125,21 @@ TEST(BridgeMessages, EveryCallWithAnIdGetsOneWellFormedAnswer) {
                 *win, "return await webkit.messageHandlers.weft.postMessage('" + key + "\\n' + " + l.source + ");");
             EXPECT_EQ(got, "0\n" + l.answer) << l.source;
         }
+        // The head and the long text apart: the head ends at the key's line; only a long call comes so.
+        struct Apart {
+            std::string head, answer;
+        } aparts[] = {
+            {R"('L26\n"echo"\n{}\n"v"\n')", R"("0\n[[26,1,\"apart\"]]")"},
+            {R"('L27\n"echo"\n{}\n"v"\nmore')", R"("0\n[[27,0,\"invalid args for command `echo`: the arguments are not JSON\"]]")"},
+            {R"('28\n"echo"\n{"v":1}')", "null"},
+            {R"('')", "null"},
+        };
+        for (const auto& a : aparts) {
+            const std::string got = run_in_bridge_world(
+                *win, "const r = await webkit.messageHandlers.weft.postMessage(['" + key + "\\n' + " + a.head +
+                          ", 'apart']); return JSON.stringify(r === undefined ? null : r);");
+            EXPECT_EQ(got, a.answer) << a.head;
+        }
     });
 }
 
