@@ -69,7 +69,17 @@ bool engine_text(JSCValue* message, MessageText& out) {
     JSStringRef string = JSValueToStringCopy(ctx, value, nullptr);
     if (!string) return false;
     const std::size_t n = JSStringGetLength(string);
-    const JSChar* units = n >= long_message ? JSStringGetCharactersPtr(string) : nullptr;
+    if (n < long_message) {
+        // The engine's own conversion, as jsc_value_to_string_as_bytes makes it.
+        const std::size_t room = JSStringGetMaximumUTF8CStringSize(string);
+        std::shared_ptr<char[]> bytes(new char[room]);
+        const std::size_t written = JSStringGetUTF8CString(string, bytes.get(), room);
+        JSStringRelease(string);
+        out.text = std::string_view(bytes.get(), written > 0 ? written - 1 : 0);
+        out.hold = std::move(bytes);
+        return true;
+    }
+    const JSChar* units = JSStringGetCharactersPtr(string);
     if (!units) {
         JSStringRelease(string);
         return false;
