@@ -12,15 +12,9 @@ SWITCHES = ("WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE")
 def children_env(pid):
     """The environments of the program's descendants (its web processes among them)."""
     out = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for child, _ in t.children(pid):
         try:
-            with open("/proc/%s/stat" % entry) as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            if ppid != pid:
-                continue
-            with open("/proc/%s/environ" % entry, "rb") as f:
+            with open("/proc/%d/environ" % child, "rb") as f:
                 pairs = [p.split(b"=", 1) for p in f.read().split(b"\0") if b"=" in p]
             out.append({k.decode(): v.decode(errors="replace") for k, v in pairs})
         except (OSError, IndexError, ValueError):

@@ -45,18 +45,7 @@ def gone(pid):
 
 
 def children_of(pid):
-    out = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        if int(fields[1]) == pid:
-            out.append(int(name))
-    return out
+    return [child for child, _ in t.children(pid)]
 
 
 assert os.path.basename(t.PROGRAM) == "tavro-system-monitor", t.PROGRAM

@@ -246,8 +246,8 @@ def pss_kib(pid):
     return 0
 
 
-def web_processes(parent):
-    """The ids of the web processes the program `parent` started."""
+def children(parent):
+    """The (id, name) of each process whose parent is `parent`."""
     found = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
@@ -258,10 +258,14 @@ def web_processes(parent):
         except OSError:
             continue
         comm = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        if ppid == parent and comm.startswith("WebKitWebProces"):
-            found.append(int(name))
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == parent:
+            found.append((int(name), comm))
     return found
+
+
+def web_processes(parent):
+    """The ids of the web processes the program `parent` started."""
+    return [pid for pid, comm in children(parent) if comm.startswith("WebKitWebProces")]
 
 
 def screenshot(path):
