@@ -73,7 +73,7 @@ int copy_bytes(int in, int out) {
 }
 
 weft::Status copy_file(const std::string& source, const std::string& target) {
-    if (has_nul(source) || has_nul(target)) return weft::fail(nul_error());
+    if (has_nul(source) || has_nul(target)) return weft::fail(nul_refusal());
     // Opening a pipe, socket or device could block or act on it: only regular files are copied.
     auto meta = resolved_meta(source);
     if (meta && !meta->regular) return weft::fail(os_error(EINVAL));
@@ -99,7 +99,7 @@ weft::Status copy_file(const std::string& source, const std::string& target) {
 // is no data either and is left out. Given as the source itself, a socket or a device is refused.
 weft::Status copy_special(const Meta& meta, const std::string& target, bool top) {
     if (S_ISFIFO(meta.mode)) {
-        if (has_nul(target)) return weft::fail(nul_error());
+        if (has_nul(target)) return weft::fail(nul_refusal());
         if (mkfifo(target.c_str(), meta.mode & 0777) != 0) return weft::fail(os_error(errno));
         return {};
     }

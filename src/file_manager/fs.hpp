@@ -13,6 +13,9 @@
 
 #include <weft/result.hpp>
 
+// has_nul and nul_refusal: a path holding a NUL byte, which no system call can take.
+#include "base/arm.hpp"
+
 namespace tavro::file_manager {
 
 struct Meta {
@@ -27,10 +30,6 @@ struct Meta {
     dev_t dev = 0;
     ino_t ino = 0;
 };
-
-// The system's error text for a path holding a NUL byte, which no system call can take.
-std::string nul_error();
-bool has_nul(std::string_view path);
 
 // The entry's own metadata (a link as itself) and the resolved one (links followed); the error is
 // the errno. `dir_fd` >= 0 reads `name` inside that open folder.

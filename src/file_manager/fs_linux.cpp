@@ -35,9 +35,6 @@ weft::Result<Meta, int> read_meta(int dir_fd, const char* name, int flags) {
 
 }  // namespace
 
-std::string nul_error() { return platform::os_error_text(EINVAL); }
-bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
-
 weft::Result<Meta, int> own_meta(const std::string& path) {
     if (has_nul(path)) return weft::fail(EINVAL);
     return read_meta(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
@@ -59,7 +56,7 @@ struct Listing::Dir {
 };
 
 weft::Result<Listing> Listing::open(const std::string& path) {
-    if (has_nul(path)) return weft::fail(nul_error());
+    if (has_nul(path)) return weft::fail(nul_refusal());
     // The empty path is no folder, as the system sees it.
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return weft::fail(platform::os_error_text(errno));
@@ -89,7 +86,7 @@ std::optional<Listing::Item> Listing::next() {
 int Listing::fd() const { return dirfd(dir_->dir); }
 
 weft::Status create_empty_file(const std::string& path) {
-    if (has_nul(path)) return weft::fail(nul_error());
+    if (has_nul(path)) return weft::fail(nul_refusal());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return weft::fail(platform::os_error_text(errno));
     close(fd);
@@ -97,7 +94,7 @@ weft::Status create_empty_file(const std::string& path) {
 }
 
 weft::Status create_folders(const std::string& path) {
-    if (has_nul(path)) return weft::fail(nul_error());
+    if (has_nul(path)) return weft::fail(nul_refusal());
     if (path.empty()) return weft::fail(platform::os_error_text(ENOENT));
     if (mkdir(path.c_str(), 0777) == 0) return {};
     int e = errno;

@@ -56,7 +56,7 @@ weft::Status fallback_rename(const char* from, const char* to) {
 NoReplaceRename no_replace_rename = system_no_replace_rename;
 
 weft::Status rename_entry(const std::string& from, const std::string& to) {
-    if (has_nul(from) || has_nul(to)) return weft::fail(nul_error());
+    if (has_nul(from) || has_nul(to)) return weft::fail(nul_refusal());
     if (no_replace_rename(from.c_str(), to.c_str()) == 0) return {};
     int e = errno;
     if (e == EINVAL || e == ENOSYS) return fallback_rename(from.c_str(), to.c_str());

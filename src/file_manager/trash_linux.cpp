@@ -23,7 +23,7 @@ weft::Result<std::string> real_path(const std::string& path) {
 // in the parent, and a link named last is trashed as itself.
 weft::Result<std::string> resolve(const std::string& path) {
     auto fail = [](std::string why) { return weft::fail(std::string(kTrashResolveStep) + why); };
-    if (has_nul(path)) return fail(nul_error());
+    if (has_nul(path)) return fail(nul_refusal());
     if (path.empty()) return fail("the path is empty");
     if (auto name = file_name(path)) {
         std::string folder = *parent(path);
