@@ -20,32 +20,28 @@ namespace tavro::security_suite {
 
 namespace {
 
-struct ReadFile {
-    std::vector<std::uint8_t> bytes;
-};
-
 // The whole content of a regular file; nothing for anything else (a FIFO would block, a device
 // never ends) or when it cannot be read or held.
-std::optional<ReadFile> read_regular(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> read_regular(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    std::optional<ReadFile> out;
+    std::optional<std::vector<std::uint8_t>> out;
     try {
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            ReadFile file;
-            file.bytes.reserve(static_cast<std::size_t>(st.st_size));
+            std::vector<std::uint8_t> bytes;
+            bytes.reserve(static_cast<std::size_t>(st.st_size));
             std::uint8_t buf[65536];
             for (;;) {
                 ssize_t n = ::read(fd, buf, sizeof buf);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) break;
                 if (n == 0) {
-                    out = std::move(file);
+                    out = std::move(bytes);
                     break;
                 }
-                file.bytes.insert(file.bytes.end(), buf, buf + n);
+                bytes.insert(bytes.end(), buf, buf + n);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -121,11 +117,11 @@ Folder open_folder(const std::filesystem::path& path) {
 
 // The copy, made inside the open folder. Whatever stands at the copy's name is removed first, and
 // the copy is only ever a file we create ourselves, readable by us alone. Failures leave no copy.
-void place_copy(int folder, const std::string& name, const ReadFile& file) {
+void place_copy(int folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
     ::unlinkat(folder, name.c_str(), 0);
     int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    bool ok = write_all(fd, file.bytes) && ::fchmod(fd, 0600) == 0;
+    bool ok = write_all(fd, bytes) && ::fchmod(fd, 0600) == 0;
     if (::close(fd) != 0) ok = false;
     if (!ok) ::unlinkat(folder, name.c_str(), 0);
 }
@@ -216,14 +212,14 @@ weft::Result<weft::Json> av_quarantine(SecurityData& data, const std::string& pa
     auto file = read_regular(path);
     if (!file) return weft::fail("cannot read file");
     std::string name = quarantined_name(path);
-    const auto size = file->bytes.size();
+    const auto size = file->size();
     Folder place = open_folder(folder);
     if (place.refused) return weft::fail(platform::os_error_text(*place.refused));
     if (place.fd >= 0) {
         place_copy(place.fd, name, *file);
         ::close(place.fd);
     }
-    data.quarantine[name] = QuarantineItem{path, std::move(file->bytes)};
+    data.quarantine[name] = QuarantineItem{path, std::move(*file)};
     return weft::Json{{"original", path}, {"quarantined", name}, {"size", size}};
 }
 
