@@ -30,9 +30,8 @@ std::vector<std::string> rule_names(std::string_view json_output) {
     std::vector<std::string> out;
     auto parsed = weft::parse_outside_json(json_output);
     if (!parsed || !parsed->is_object()) return out;
-    const weft::Json* root = &*parsed;
-    auto items = root->find("nftables");
-    if (items == root->end() || !items->is_array()) return out;
+    auto items = parsed->find("nftables");
+    if (items == parsed->end() || !items->is_array()) return out;
     for (const auto& item : *items) {
         if (!item.is_object()) continue;
         auto rule = item.find("rule");
