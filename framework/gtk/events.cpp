@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "weft/json_text.hpp"
+
 #include "app_impl.hpp"
 #include "bridge.hpp"
 #include "main_thread.hpp"
@@ -63,14 +65,17 @@ Handoff& handoff() {
     return h;
 }
 
-void drain_handoff() {
+// All that waits, leaving the handoff empty and unposted.
+std::vector<std::pair<std::function<void()>, std::function<void()>>> take_waiting() {
     std::vector<std::pair<std::function<void()>, std::function<void()>>> batch;
-    {
-        std::lock_guard lock(handoff().mu);
-        batch.swap(handoff().waiting);
-        handoff().posted = false;
-    }
-    for (auto& [deliver, delivered] : batch) deliver();
+    std::lock_guard lock(handoff().mu);
+    batch.swap(handoff().waiting);
+    handoff().posted = false;
+    return batch;
+}
+
+void drain_handoff() {
+    for (auto& [deliver, delivered] : take_waiting()) deliver();
 }
 
 }  // namespace
@@ -85,20 +90,17 @@ void post_event(std::function<void()> deliver, std::function<void()> delivered) 
     }
     if (post_to_main(drain_handoff)) return;
     // No loop to run them: what waits goes nowhere, and counts as taken.
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> dropped;
-    {
-        std::lock_guard lock(h.mu);
-        dropped.swap(h.waiting);
-        h.posted = false;
-    }
-    for (auto& [deliver, done] : dropped) {
+    for (auto& [deliver, done] : take_waiting()) {
         if (done) done();
     }
 }
 
 void deliver_event(AppImpl& app, const std::string& event, std::string payload_json,
                    const std::function<bool(const WindowImpl&)>& target, std::function<void()> delivered) {
-    const std::string name = Json(event).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // The same for every page: the event's name and the start of its listener list.
+    std::string prefix = "{\"event\":";
+    append_json_string(prefix, event);
+    prefix += ",\"ids\":[";
     auto in_flight = std::make_shared<InFlight>();
     in_flight->payload = std::move(payload_json);
     in_flight->delivered = std::move(delivered);
@@ -107,7 +109,7 @@ void deliver_event(AppImpl& app, const std::string& event, std::string payload_j
         if (w->closed || !w->webview || (target && !target(*w))) continue;
         auto it = w->page.listeners.find(event);
         if (it == w->page.listeners.end() || it->second.empty()) continue;
-        std::string head = "{\"event\":" + name + ",\"ids\":[";
+        std::string head = prefix;
         bool first = true;
         for (auto id : it->second) {
             if (!first) head.push_back(',');

@@ -1,8 +1,10 @@
 // With simdjson present, arguments are parsed by it and copied into nlohmann values (a 2 MiB text
 // argument parses about ten times faster); whatever simdjson refuses is parsed again by nlohmann,
-// so the accepted language and the resulting values are nlohmann's. The depth limit is counted
-// here, the same for both.
+// so the accepted language and the resulting values are nlohmann's. The depth limit is the one
+// outside JSON has, the same for both.
 #include "json_read.hpp"
+
+#include "json_depth.hpp"
 
 #ifdef WEFT_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -11,28 +13,6 @@
 namespace weft::gtk {
 
 namespace {
-
-const std::string too_deep = "nested deeper than " + std::to_string(max_json_depth) + " levels";
-
-// Whether the arrays and objects of `text` nest at most max_json_depth deep (strings skipped).
-bool within_depth(std::string_view text) {
-    std::size_t depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_json_depth) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
 
 #ifdef WEFT_HAVE_SIMDJSON
 nlohmann::json convert(simdjson::dom::element e) {
@@ -73,7 +53,7 @@ Result<nlohmann::json> read_json(std::string_view text) {
     const auto error = parser.parse(text.data(), text.size(), true).get(root);
     if (error == simdjson::SUCCESS) return convert(root);  // its limit lies within ours
 #endif
-    if (!within_depth(text)) return fail(too_deep);
+    if (auto depth = detail::check_json_depth(text); !depth) return fail(std::move(depth.error()));
     auto out = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (out.is_discarded()) return fail("not JSON");
     return out;

@@ -77,19 +77,22 @@
   // dispatched gets an event of its own.
   const callEvent = new CustomEvent_('weft-call');
   let sending = false;
+  const dispatchReused = (event, type, text) => {
+    sending = true;
+    try {
+      initEvent(event, type, false, false, text);
+      dispatch(port, event);
+    } finally {
+      sending = false;
+    }
+  };
   const send = (text) => {
     if (sending) {
       // No prototype: the event's options are read without reaching Object.prototype.
       dispatch(port, new CustomEvent_('weft-call', { __proto__: null, detail: text }));
       return;
     }
-    sending = true;
-    try {
-      initEvent(callEvent, 'weft-call', false, false, text);
-      dispatch(port, callEvent);
-    } finally {
-      sending = false;
-    }
+    dispatchReused(callEvent, 'weft-call', text);
   };
 
   // A long string goes over on an event of its own just before its call's head (which then ends
@@ -100,13 +103,7 @@
       send(head + value);
       return;
     }
-    sending = true;
-    try {
-      initEvent(longEvent, 'weft-long', false, false, value);
-      dispatch(port, longEvent);
-    } finally {
-      sending = false;
-    }
+    dispatchReused(longEvent, 'weft-long', value);
     send(head);
   };
 

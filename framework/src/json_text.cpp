@@ -4,6 +4,8 @@
 // above U+10FFFF are invalid. Controls below 0x20 are escaped, DEL is not.
 #include "weft/json_text.hpp"
 
+#include "json_depth.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -83,34 +85,6 @@ void append_escape(std::string& out, unsigned char c) {
     out.append(u, 6);
 }
 
-// Whether the arrays and objects of `text` nest at most `limit` deep (strings skipped).
-bool within_depth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
-const std::string& too_deep_text() {
-    static const std::string text = "nested deeper than " + std::to_string(outside_json_depth) + " levels";
-    return text;
-}
-
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
@@ -151,10 +125,41 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
+namespace detail {
+
+// Whether the arrays and objects of `text` nest at most outside_json_depth deep (strings skipped).
+Status check_json_depth(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > outside_json_depth) {
+                static const std::string too_deep =
+                    "nested deeper than " + std::to_string(outside_json_depth) + " levels";
+                return fail(too_deep);
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return {};
+}
+
+}  // namespace detail
+
 Result<Json> parse_outside_json(std::string_view text) { return parse_outside_json(text, nullptr); }
 
 Result<Json> parse_outside_json(std::string_view text, const Json::parser_callback_t& callback) {
-    if (!within_depth(text, outside_json_depth)) return fail(too_deep_text());
+    if (auto depth = detail::check_json_depth(text); !depth) return fail(std::move(depth.error()));
     try {
         Json value = Json::parse(text.begin(), text.end(), callback, true);
         if (value.is_discarded()) return fail("discarded");

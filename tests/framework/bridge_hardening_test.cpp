@@ -25,6 +25,20 @@ bool echo_handler(weft::Request&& req) {
     return true;
 }
 
+// Serves `page` as /`file` to the echo handler and runs `body` once the main window shows it.
+void run_echo_page(const std::string& file, const std::string& page, Reports& reports,
+                   const std::function<void(weft::WebviewWindow&)>& body) {
+    auto ctx = make_context({{"/" + file, page}}, reports, {"echo"});
+    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
+        weft::WindowSpec spec;
+        spec.label = "main";
+        spec.url = weft::app_url(file);
+        auto win = app.build_window(spec);
+        ASSERT_TRUE(win.has_value());
+        body(*win);
+    });
+}
+
 }  // namespace
 
 TEST(BridgeHardening, ReplacedEventFunctionsNeverSeeTheKey) {
@@ -44,12 +58,7 @@ Promise.all([weft.core.invoke('echo', { v: 1 }), weft.core.invoke('echo', { v: 2
   (v) => report('tamper', { v, keyed: seen.filter((s) => /^[0-9a-f]{32}\n/.test(s)).length }),
   (e) => report('tamper', 'err:' + e));
 </script>)";
-    auto ctx = make_context({{"/tamper.html", page}}, reports, {"echo"});
-    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
-        weft::WindowSpec spec;
-        spec.label = "main";
-        spec.url = weft::app_url("tamper.html");
-        ASSERT_TRUE(app.build_window(spec).has_value());
+    run_echo_page("tamper.html", page, reports, [&](weft::WebviewWindow&) {
         EXPECT_EQ(reports.first("tamper"), R"({"v":[1,2],"keyed":0})");
     });
 }
@@ -88,12 +97,7 @@ weft.event.listen('ping', (e) => got.push('event:' + JSON.stringify(e.payload)))
 ])).then((v) => setTimeout(() => report('hooks', JSON.stringify({ v, got, seen })), 100),
          (e) => report('hooks', 'err:' + e));
 </script>)";
-    auto ctx = make_context({{"/hooks.html", page}}, reports, {"echo"});
-    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
-        weft::WindowSpec spec;
-        spec.label = "main";
-        spec.url = weft::app_url("hooks.html");
-        ASSERT_TRUE(app.build_window(spec).has_value());
+    run_echo_page("hooks.html", page, reports, [&](weft::WebviewWindow&) {
         auto got = weft::Json::parse(reports.first("hooks"), nullptr, false);
         ASSERT_TRUE(got.is_object()) << reports.first("hooks");
         EXPECT_EQ(got["v"][0], weft::Json::parse(R"([1,{"a":2}])"));
@@ -110,16 +114,10 @@ window.callNow = () => weft.core.invoke('echo', { v: 'late' }).then(
   (v) => report('late', 'ok:' + v), (e) => report('late', 'err:' + e));
 weft.core.invoke('echo', { v: 'first' }).then((v) => report('first', v));
 </script>)";
-    auto ctx = make_context({{"/drop.html", page}}, reports, {"echo"});
-    run_app(std::move(ctx), echo_handler, [&](weft::App& app) {
-        weft::WindowSpec spec;
-        spec.label = "main";
-        spec.url = weft::app_url("drop.html");
-        auto win = app.build_window(spec);
-        ASSERT_TRUE(win.has_value());
+    run_echo_page("drop.html", page, reports, [&](weft::WebviewWindow& win) {
         ASSERT_EQ(reports.first("first"), "first");
         // Native no longer knows the document's key (as when a registration is lost): it drops the call.
-        auto impl = win->impl();
+        auto impl = win.impl();
         ASSERT_TRUE(weft::run_on_main([&] {
                         impl->page.key.assign(32, 'f');
                         webkit_web_view_evaluate_javascript(impl->webview, "callNow()", -1, nullptr, nullptr, nullptr,
