@@ -10,20 +10,20 @@
   const native = handlers && handlers.weft;
   if (!native) return;
   const doc = document;
-  const freshKey = () => {
+  let prefix = '';
+  let port = null;
+
+  // Registers a fresh key as the committed document's, with the document's own address (no page
+  // code has run yet); native drops every message without the key.
+  const register = () => {
     const bytes = new Uint8Array(16);
     crypto.getRandomValues(bytes);
     let key = '';
     for (const b of bytes) key += (b < 16 ? '0' : '') + b.toString(16);
-    return key;
+    prefix = key + '\n';
+    native.postMessage('K' + key + location.href);
   };
-  let key = freshKey();
-  let prefix = key + '\n';
-  let port = null;
-
-  // Registers the key as the committed document's, with the document's own address (no page code
-  // has run yet); native drops every message without the key.
-  native.postMessage('K' + key + location.href);
+  register();
 
   // Answers reuse one event object (see the main-world half), unless one is being dispatched.
   const answerEvent = new CustomEvent('weft-answer');
@@ -117,9 +117,7 @@
     if (!ev.isTrusted || !ev.persisted) return;
     generation++;
     polling = false;
-    key = freshKey();
-    prefix = key + '\n';
-    native.postMessage('K' + key + location.href);
+    register();
     if (port) toPort('restored');
   });
 
