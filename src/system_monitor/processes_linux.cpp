@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/proc_stat.hpp"
 #include "system_monitor/linux_files.hpp"
 #include "system_monitor/system_info.hpp"
 #include "system_monitor/text.hpp"
@@ -51,23 +52,16 @@ std::uint64_t number(std::string_view s) {
 }
 
 // What /proc/<pid>/stat says; false when the process is gone or the line is cut.
-bool read_stat(const std::string& dir, Process& p) {
-    auto text = read_text_file(dir + "/stat");
-    if (!text) return false;
-    // The name sits in parentheses and may itself hold ")" or blanks.
-    const auto open = text->find('(');
-    const auto close = text->rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return false;
-    p.name = lossy_utf8(std::string_view(*text).substr(open + 1, close - open - 1));
-    auto fields = split_ws(std::string_view(*text).substr(close + 1));
-    if (fields.size() < 22) return false;
-    p.status = fields[0].empty() ? ProcessStatus::Unknown : status_from_letter(fields[0][0]);
-    const auto ppid = number(fields[1]);
-    p.parent = ppid == 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(ppid));
-    p.cpu_ticks = number(fields[11]) + number(fields[12]);  // utime + stime
-    p.start_ticks = number(fields[19]);
-    p.virtual_memory = number(fields[20]);
-    p.memory = number(fields[21]) * clock_facts().page_size;
+bool read_stat(std::uint32_t pid, Process& p) {
+    auto stat = platform::read_proc_stat(static_cast<pid_t>(pid));
+    if (!stat) return false;
+    p.name = lossy_utf8(stat->name);
+    p.status = status_from_letter(stat->state);
+    p.parent = stat->ppid == 0 ? std::nullopt : std::optional<std::uint32_t>(stat->ppid);
+    p.cpu_ticks = stat->utime + stat->stime;
+    p.start_ticks = stat->start_ticks;
+    p.virtual_memory = stat->vsize;
+    p.memory = stat->rss_pages * clock_facts().page_size;
     return true;
 }
 
@@ -161,7 +155,7 @@ void refresh_processes(SystemInfo& info, ProcessDetail detail) {
         const std::string dir = "/proc/" + std::to_string(pid);
         Process fresh;
         fresh.pid = pid;
-        if (!read_stat(dir, fresh)) continue;  // ended meanwhile
+        if (!read_stat(pid, fresh)) continue;  // ended meanwhile
         // A pid seen before with the same start is the same process; a reused pid is a new one.
         auto old = info.processes.find(pid);
         const bool known = old != info.processes.end() && old->second.start_ticks == fresh.start_ticks;
@@ -196,7 +190,7 @@ void refresh_processes(SystemInfo& info, ProcessDetail detail) {
 
 std::optional<std::uint64_t> process_start_ticks(std::uint32_t pid) {
     Process p;
-    if (!read_stat("/proc/" + std::to_string(pid), p)) return std::nullopt;
+    if (!read_stat(pid, p)) return std::nullopt;
     return p.start_ticks;
 }
 

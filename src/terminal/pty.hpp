@@ -126,10 +126,6 @@ weft::Result<Fd> event_fd();
 void notify(const Fd& event);
 void drain(const Fd& event);
 
-// Makes writes through the terminal's controlling side return at once instead of blocking (the
-// flag is shared by every handle on it; the reader copes with it).
-weft::Status set_nonblocking(const Fd& master);
-
 // Waits for output or for the wake pipe; answers the bytes read (> 0), or 0 when the output ended,
 // failed or the wake pipe's write end was closed.
 std::size_t read_or_wake(const Fd& output, const Fd& wake, char* buffer, std::size_t size);

@@ -17,11 +17,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
+#include "platform/proc_stat.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -112,45 +112,23 @@ int open_other_end(int master) {
     return ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
-// A process as /proc/PID/stat tells it.
-struct ProcEntry {
+// A process of a session, with its group.
+struct Member {
     pid_t pid = 0;
     pid_t pgrp = 0;
-    pid_t session = 0;
-    char state = '?';
 };
 
-bool read_stat(pid_t pid, ProcEntry& out) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd) return false;
-    char buf[512];
-    ssize_t n = ::read(fd.get(), buf, sizeof buf - 1);
-    if (n <= 0) return false;
-    buf[n] = '\0';
-    // The name may hold anything, a ')' too: the fields start after the last one.
-    const char* close = std::strrchr(buf, ')');
-    if (!close) return false;
-    int ppid = 0, pgrp = 0, session = 0;
-    char state = '?';
-    if (std::sscanf(close + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) != 4) return false;
-    out = {pid, pgrp, session, state};
-    return true;
-}
-
 // The live (not yet ended) processes of session `sid`.
-std::vector<ProcEntry> session_members(pid_t sid) {
-    std::vector<ProcEntry> out;
+std::vector<Member> session_members(pid_t sid) {
+    std::vector<Member> out;
     DIR* dir = opendir("/proc");
     if (!dir) return out;
     while (dirent* e = readdir(dir)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end != '\0') continue;
-        ProcEntry p;
-        if (read_stat(static_cast<pid_t>(pid), p) && p.session == sid && p.state != 'Z' && p.state != 'X')
-            out.push_back(p);
+        auto p = platform::read_proc_stat(static_cast<pid_t>(pid));
+        if (p && p->session == sid && p->state != 'Z' && p->state != 'X') out.push_back({static_cast<pid_t>(pid), p->pgrp});
     }
     closedir(dir);
     return out;
@@ -164,8 +142,8 @@ void kill_member(pid_t pid, pid_t sid) {
         if (errno == ENOSYS) ::kill(pid, SIGKILL);
         return;
     }
-    ProcEntry p;
-    if (read_stat(pid, p) && p.session == sid) syscall(SYS_pidfd_send_signal, handle.get(), SIGKILL, nullptr, 0);
+    auto p = platform::read_proc_stat(pid);
+    if (p && p->session == sid) syscall(SYS_pidfd_send_signal, handle.get(), SIGKILL, nullptr, 0);
 }
 
 }  // namespace
@@ -194,7 +172,7 @@ void Child::end_session(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return;
     hang_up();
     const auto until = std::chrono::steady_clock::now() + grace;
-    std::vector<ProcEntry> left = session_members(pid_);
+    std::vector<Member> left = session_members(pid_);
     while (!left.empty() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         left = session_members(pid_);

@@ -9,12 +9,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/proc_stat.hpp"
 #include "recorder.hpp"
 #include "support/stand_ins.hpp"
 #include "terminal/session.hpp"
@@ -41,6 +41,19 @@ struct Terminal {
     }
     std::size_t sessions() { return (*state.lock())->sessions.size(); }
 };
+
+// The process id the shell printed as "<tag>:<pid>:", or -1 when it never came.
+pid_t reported_pid(const std::shared_ptr<Recorder>& rec, std::uint32_t id, const std::string& tag) {
+    const std::regex re(tag + ":([0-9]+):");
+    std::string out;
+    std::smatch m;
+    if (!rec->wait([&] {
+            out = rec->output(id);
+            return std::regex_search(out, m, re);
+        }))
+        return -1;
+    return std::stoi(m[1]);
+}
 
 TEST(Session, EchoComesBackAndAKillEndsTheReaderOnce) {
     Terminal t;
@@ -102,11 +115,8 @@ TEST(Session, ABackgroundJobDoesNotKeepTheReaderAlive) {
     const std::uint32_t id = t.sh();
     // A job in a session of its own keeps the terminal open whatever the shell's job control does.
     ASSERT_TRUE(tavro::test::write(t.state, id, "setsid sh -c 'echo bg:$$:; exec sleep 1000' &\n"));
-    ASSERT_TRUE(t.rec->wait([&] { return std::regex_search(t.rec->output(id), std::regex("bg:[0-9]+:")); }));
-    std::smatch m;
-    const std::string out = t.rec->output(id);
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("bg:([0-9]+):")));
-    const pid_t job = std::stoi(m[1]);
+    const pid_t job = reported_pid(t.rec, id, "bg");
+    ASSERT_GT(job, 0) << t.rec->output(id);
     ASSERT_EQ(kill(job, 0), 0);
 
     ASSERT_TRUE(term::pty_kill(t.state, id));
@@ -237,23 +247,8 @@ namespace {
 
 // A process is gone once it is no more, or only a zombie waiting for whoever reaps it now.
 bool gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all;
-    if (!std::getline(stat, all)) return true;
-    const auto close = all.rfind(')');
-    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
-}
-
-pid_t reported_pid(const std::shared_ptr<Recorder>& rec, std::uint32_t id, const std::string& tag) {
-    const std::regex re(tag + ":([0-9]+):");
-    std::smatch m;
-    if (!rec->wait([&] {
-            const std::string out = rec->output(id);
-            return std::regex_search(out, m, re);
-        }))
-        return -1;
-    const std::string out = rec->output(id);
-    return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+    const auto stat = tavro::platform::read_proc_stat(pid);
+    return !stat || stat->state == 'Z';
 }
 
 }  // namespace
