@@ -3,7 +3,6 @@
 // (system memory the GPU holds). A card without a busy figure (nvidia's own driver, i915) is left
 // to the other passes, as an adapter without counters is on Windows.
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,14 +22,12 @@ std::optional<std::uint32_t> card_number(std::string_view name) {
 }
 
 std::optional<std::string> link_name(const std::string& path) {
-    std::string buf(4096, '\0');
-    const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
-    if (n <= 0) return std::nullopt;
-    buf.resize(static_cast<std::size_t>(n));
-    const auto slash = buf.rfind('/');
-    buf = slash == std::string::npos ? buf : buf.substr(slash + 1);
-    if (buf.empty()) return std::nullopt;
-    return lossy_utf8(buf);
+    auto target = read_link(path);
+    if (!target) return std::nullopt;
+    const auto slash = target->rfind('/');
+    const std::string name = slash == std::string::npos ? *target : target->substr(slash + 1);
+    if (name.empty()) return std::nullopt;
+    return lossy_utf8(name);
 }
 
 double figure(const std::string& path) {

@@ -80,11 +80,7 @@ void read_io(const std::string& dir, Process& p) {
 }
 
 void read_exe(const std::string& dir, Process& p) {
-    std::string buf(4096, '\0');
-    const ssize_t n = readlink((dir + "/exe").c_str(), buf.data(), buf.size());
-    if (n <= 0) return;
-    buf.resize(static_cast<std::size_t>(n));
-    p.exe = lossy_utf8(buf);
+    if (auto target = read_link(dir + "/exe")) p.exe = lossy_utf8(*target);
 }
 
 void read_cmdline(const std::string& dir, Process& p) {

@@ -1,9 +1,7 @@
 // Temperatures from hwmon (thermal zones only on machines without it) and the operating system's
 // facts from uname, os-release and /proc/uptime.
-#include <dirent.h>
 #include <sys/utsname.h>
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -17,19 +15,6 @@ namespace tavro::system_monitor {
 
 namespace {
 
-std::vector<std::string> entries(const std::string& path) {
-    std::vector<std::string> out;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return out;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") out.push_back(name);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::optional<float> millidegrees(const std::string& path) {
     auto v = read_number_file(path);
     if (!v) return std::nullopt;
@@ -38,10 +23,10 @@ std::optional<float> millidegrees(const std::string& path) {
 
 std::vector<Temperature> hwmon_sensors() {
     std::vector<Temperature> out;
-    for (const std::string& hw : entries("/sys/class/hwmon")) {
+    for (const std::string& hw : folder_entries("/sys/class/hwmon")) {
         const std::string dir = "/sys/class/hwmon/" + hw + "/";
         const std::string chip = lossy_utf8(read_line_file(dir + "name").value_or(hw));
-        for (const std::string& file : entries(dir)) {
+        for (const std::string& file : folder_entries(dir)) {
             // temp<N>_input
             if (file.rfind("temp", 0) != 0 || file.size() < 11 || file.substr(file.size() - 6) != "_input") continue;
             const std::string stem = file.substr(0, file.size() - 6);
@@ -56,7 +41,7 @@ std::vector<Temperature> hwmon_sensors() {
 
 std::vector<Temperature> thermal_zones() {
     std::vector<Temperature> out;
-    for (const std::string& zone : entries("/sys/class/thermal")) {
+    for (const std::string& zone : folder_entries("/sys/class/thermal")) {
         if (zone.rfind("thermal_zone", 0) != 0) continue;
         const std::string dir = "/sys/class/thermal/" + zone + "/";
         auto c = millidegrees(dir + "temp");

@@ -3,17 +3,16 @@
 // with GLib's key-file parser. An entry hides the entries of the same file name in the folders
 // after it; entries marked Hidden, and those whose OnlyShowIn/NotShowIn keep them off the current
 // desktop (XDG_CURRENT_DESKTOP), are not started and not listed.
-#include <dirent.h>
 #include <glib.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "system_monitor/linux_files.hpp"
 #include "system_monitor/queries.hpp"
 #include "system_monitor/text.hpp"
 
@@ -69,19 +68,6 @@ std::vector<Folder> autostart_folders(const Account& account) {
     return out;
 }
 
-std::vector<std::string> desktop_files(const std::string& folder) {
-    std::vector<std::string> out;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return out;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0) out.push_back(name);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 struct KeyFileFree {
     void operator()(GKeyFile* k) const { g_key_file_free(k); }
 };
@@ -125,7 +111,8 @@ weft::Json sysmon_startup() {
     std::set<std::string> seen;
     std::vector<weft::Json> items;
     for (const Folder& folder : autostart_folders(account)) {
-        for (const std::string& file : desktop_files(folder.path)) {
+        for (const std::string& file : folder_entries(folder.path)) {
+            if (file.size() <= 8 || !file.ends_with(".desktop")) continue;
             if (!seen.insert(file).second) continue;  // a more important folder has this entry
             std::unique_ptr<GKeyFile, KeyFileFree> entry(g_key_file_new());
             const std::string path = folder.path + "/" + file;
