@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace sectest {
 
 namespace fs = std::filesystem;
@@ -19,38 +21,7 @@ inline std::string eicar() {
     return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tavro-secu-XXXXXX";
-        root_ = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return root_; }
-    std::string str() const { return root_.string(); }
-    std::string at(const std::string& rel) const { return (root_ / rel).string(); }
-
-    // Writes a file (parents made), answers its path.
-    std::string write(const std::string& rel, const std::string& content) const {
-        fs::path p = root_ / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-    std::string mkdir(const std::string& rel) const {
-        fs::create_directories(root_ / rel);
-        return (root_ / rel).string();
-    }
-
-private:
-    fs::path root_;
-};
+using tavro::test::TempDir;
 
 inline std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

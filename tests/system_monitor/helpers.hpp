@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/stand_ins.hpp"
+#include "support/temp_dir.hpp"
 #include "system_monitor/system_monitor_state.hpp"
 
 namespace tavro::test {
@@ -48,39 +49,6 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
-};
-
-// A temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tavro-sysmon-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-    // Writes `text` at `relative`, making the folders on the way.
-    void write(const std::string& relative, const std::string& text) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    // A symbolic link at `relative` pointing at `target` (as written).
-    void link(const std::string& relative, const std::string& target) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::filesystem::create_symlink(target, file);
-    }
-
-private:
-    std::filesystem::path path_;
 };
 
 // Polls `done` every 10 ms for up to `limit`; false when it never held.
