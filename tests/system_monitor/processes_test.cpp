@@ -68,16 +68,6 @@ std::vector<std::uint32_t> children_of(std::uint32_t parent) {
     return out;
 }
 
-template <class F>
-bool wait_for(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 const Json* entry_of(const Json& listed, std::uint32_t pid) {
     for (const Json& p : listed["processes"])
         if (p["pid"] == pid) return &p;
@@ -209,7 +199,7 @@ TEST(Kill, EndsARealTreeDeepestFirstEachOneGone) {
     // A parent with two children, one of them with a child of its own.
     Started tree({"/bin/sh", "-c", "/bin/sleep 60 & /bin/sh -c '/bin/sleep 60 & wait' & wait"});
     std::uint32_t grandchild = 0;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(tavro::test::wait_until([&] {
         auto kids = children_of(tree.pid());
         if (kids.size() != 2) return false;
         for (auto k : kids)
@@ -229,12 +219,12 @@ TEST(Kill, EndsARealTreeDeepestFirstEachOneGone) {
     EXPECT_EQ(order.front(), grandchild);
     EXPECT_EQ(order.back(), tree.pid());
     for (std::uint32_t pid : {tree.pid(), kids[0], kids[1], grandchild})
-        EXPECT_TRUE(wait_for([&] { return !alive(pid); })) << pid;
+        EXPECT_TRUE(tavro::test::wait_until([&] { return !alive(pid); })) << pid;
 }
 
 TEST(Kill, NoSignalForAnIdTakenOverOrAnotherUsersProcess) {
     Started sleeper({"/bin/sleep", "60"});
-    ASSERT_TRUE(wait_for([&] { return sm::process_start_ticks(sleeper.pid()).has_value(); }));
+    ASSERT_TRUE(tavro::test::wait_until([&] { return sm::process_start_ticks(sleeper.pid()).has_value(); }));
     // The table saw another process under this id (another start): it is left alone.
     sm::Process other = listed(sleeper.pid());
     other.start_ticks += 1;
@@ -251,14 +241,14 @@ TEST(Kill, NoSignalForAnIdTakenOverOrAnotherUsersProcess) {
     }
 
     EXPECT_TRUE(sm::end_process(listed(sleeper.pid())));
-    EXPECT_TRUE(wait_for([&] { return !alive(sleeper.pid()); }));
+    EXPECT_TRUE(tavro::test::wait_until([&] { return !alive(sleeper.pid()); }));
     EXPECT_FALSE(sm::end_process(listed(tavro::test::unused_pid())));
 }
 
 TEST(Kill, TheWindowsFormCountsTaskkillsThatSucceeded) {
     auto state = tavro::test::real_state();
     Started tree({"/bin/sh", "-c", "/bin/sleep 60 & /bin/sleep 60 & wait"});
-    ASSERT_TRUE(wait_for([&] { return children_of(tree.pid()).size() == 2; }));
+    ASSERT_TRUE(tavro::test::wait_until([&] { return children_of(tree.pid()).size() == 2; }));
     const auto kids = children_of(tree.pid());
 
     tavro::test::StandInPath path;
@@ -282,7 +272,7 @@ TEST(Processes, TheExecutableIsReadAgainAfterExec) {
     ASSERT_TRUE(info.processes.contains(shell.pid()));
     EXPECT_EQ(info.processes[shell.pid()].name, "sh");
     EXPECT_EQ(info.processes[shell.pid()].exe, std::filesystem::canonical("/bin/sh").string());
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(tavro::test::wait_until([&] {
         sm::refresh_processes(info, sm::ProcessDetail::Light);
         return info.processes.contains(shell.pid()) && info.processes[shell.pid()].name == "sleep";
     }));
@@ -326,7 +316,7 @@ TEST(Priority, EveryThreadGetsTheClassesNiceValue) {
               "could not change the priority (more rights needed)");
 
     Threaded child;
-    ASSERT_TRUE(wait_for([&] { return child.nices().size() == 3; }));
+    ASSERT_TRUE(tavro::test::wait_until([&] { return child.nices().size() == 3; }));
     std::vector<std::pair<const char*, int>> levels = {{"below", 10}, {"low", 19}, {"efficiency", 19}};
     if (geteuid() == 0)  // raising needs the right to
         levels.insert(levels.end(), {{"high", -10}, {"above", -5}, {"HIGH", 0}, {"", 0}});
