@@ -24,14 +24,15 @@ weft::Status canceled() { return weft::fail(platform::os_error_text(ECANCELED));
 
 }  // namespace
 
-InputQueue::InputQueue(pty::Fd writer) : writer_(std::move(writer)) {
+InputQueue::InputQueue(pty::Fd writer) : writer_(std::move(writer)), nonblocking_(pty::set_nonblocking(writer_)) {
     if (auto ev = pty::event_fd()) wake_ = std::move(*ev);
 }
 
 void InputQueue::drain_locked(Finished& finished) {
     while (!jobs_.empty()) {
         Job& job = jobs_.front();
-        auto n = pty::write_some(writer_, std::string_view(job.bytes).substr(job.written));
+        auto n = nonblocking_ ? pty::write_some(writer_, std::string_view(job.bytes).substr(job.written))
+                              : weft::Result<std::size_t>(weft::fail(nonblocking_.error()));
         if (!n) {
             // The write fails; the ones after it are tried on their own.
             finished.emplace_back(std::move(job.done), weft::fail(std::move(n).error()));
@@ -124,13 +125,6 @@ void InputQueue::close() {
     }
     finish(finished);
     writer_.reset();
-}
-
-std::size_t InputQueue::pending() const {
-    std::lock_guard lock(mu_);
-    std::size_t n = 0;
-    for (const auto& job : jobs_) n += job.bytes.size() - job.written;
-    return n;
 }
 
 }  // namespace tavro::terminal

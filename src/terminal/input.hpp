@@ -36,11 +36,6 @@ public:
     // Ends the writer; what is still queued fails with "no such terminal". Once.
     void close();
 
-    // Bytes queued and not yet written (for tests).
-    std::size_t pending() const;
-
-    const pty::Fd& handle() const { return writer_; }
-
 private:
     struct Job {
         std::string bytes;
@@ -54,6 +49,7 @@ private:
     void run();
 
     pty::Fd writer_;
+    weft::Status nonblocking_;  // set once; a handle that could not be made so fails every write
     pty::Fd wake_;  // event descriptor: new work, or the end
     mutable std::mutex mu_;
     std::deque<Job> jobs_;

@@ -102,9 +102,11 @@ weft::Result<std::pair<Fd, Fd>> wake_pipe();
 
 weft::Status resize(const Fd& master, Size size);
 
-// Input without blocking: the bytes written at once (0 when the terminal takes none now), or the
-// system's error text. Sets the flag that makes writes return at once on the first call; the flag
-// is shared by every handle on the terminal (the reader copes with it).
+// Makes writes through the terminal's controlling side return at once instead of blocking (the
+// flag is shared by every handle on it; the reader copes with it).
+weft::Status set_nonblocking(const Fd& writer);
+// Input through a handle made non-blocking: the bytes written at once (0 when the terminal takes
+// none now), or the system's error text.
 weft::Result<std::size_t> write_some(const Fd& writer, std::string_view bytes);
 // Waits until the terminal takes input again or `wake` is readable.
 void wait_writable_or_wake(const Fd& writer, const Fd& wake);

@@ -259,11 +259,15 @@ weft::Status resize(const Fd& master, Size size) {
     return {};
 }
 
-weft::Result<std::size_t> write_some(const Fd& writer, std::string_view bytes) {
+weft::Status set_nonblocking(const Fd& writer) {
     const int flags = fcntl(writer.get(), F_GETFL);
     if (flags < 0) return weft::fail(os_error_text(errno));
     if (!(flags & O_NONBLOCK) && fcntl(writer.get(), F_SETFL, flags | O_NONBLOCK) < 0)
         return weft::fail(os_error_text(errno));
+    return {};
+}
+
+weft::Result<std::size_t> write_some(const Fd& writer, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(writer.get(), bytes.data() + done, bytes.size() - done);

@@ -49,8 +49,6 @@ Step step_at(std::string_view s, std::size_t i) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-}  // namespace
-
 // The length of the plain ASCII run at the start of `s`, eight bytes at a time.
 std::size_t ascii_prefix(std::string_view s) {
     std::size_t i = 0;
@@ -62,8 +60,6 @@ std::size_t ascii_prefix(std::string_view s) {
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     return i;
 }
-
-namespace {
 
 struct Cut {
     std::size_t at;  // where this event's text ends

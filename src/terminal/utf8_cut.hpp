@@ -15,9 +15,6 @@ std::size_t utf8_cut(std::string_view bytes);
 // The bytes as text, each invalid sequence (and an unfinished one at the end) replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-// The length of the plain ASCII run at the start of `bytes`.
-std::size_t ascii_prefix(std::string_view bytes);
-
 // Valid UTF-8 as the standard defines it (no overlong forms, surrogates or values past U+10FFFF).
 bool utf8_valid(std::string_view bytes);
 
