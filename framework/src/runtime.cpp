@@ -125,9 +125,10 @@ public:
                 abandoned_ = true;
                 dropped_tasks.swap(queue_);
                 dropped_jobs.swap(blocking_queue_);
-                for (auto& [name, lane] : lanes_)
+                for (auto& [name, lane] : lanes_) {
                     for (auto& j : lane.jobs) dropped_lane_jobs.push_back(std::move(j));
-                for (auto& [name, lane] : lanes_) lane.jobs.clear();
+                    lane.jobs.clear();
+                }
             }
         }
         // Dropped work is destroyed outside the lock: a call it carried answers as it goes.
