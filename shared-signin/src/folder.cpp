@@ -42,11 +42,20 @@ std::optional<std::filesystem::path> home_folder() {
     return std::filesystem::path(found->pw_dir);
 }
 
+}  // namespace
+
+std::optional<std::filesystem::path> user_cache_folder() {
+    if (auto cache = absolute_env("XDG_CACHE_HOME")) return cache;
+    if (auto home = home_folder()) return *home / ".cache";
+    return std::nullopt;
+}
+
+namespace {
+
 // A base folder of the user's own. The shared temporary folder would let any local user take the
 // folder's name first and keep every shell of ours from locking.
 std::filesystem::path own_base_folder() {
-    if (auto cache = absolute_env("XDG_CACHE_HOME")) return *cache;
-    if (auto home = home_folder()) return *home / ".cache";
+    if (auto cache = user_cache_folder()) return *cache;
     // No home at all: the temporary folder is all that is left.
     std::error_code ec;
     auto temp = std::filesystem::temp_directory_path(ec);

@@ -3,13 +3,14 @@
 #include "dorvel/transfer.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include <shared_signin/folder.hpp>
 
 #include "base/base64.hpp"
 #include "platform/process.hpp"
@@ -50,19 +51,10 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-std::optional<fs::path> env_path(const char* name, bool absolute_only) {
+std::optional<fs::path> env_path(const char* name) {
     const char* v = std::getenv(name);
-    if (!v || !*v || (absolute_only && v[0] != '/')) return std::nullopt;
+    if (!v || !*v) return std::nullopt;
     return fs::path(v);
-}
-
-// The user's cache folder: XDG_CACHE_HOME when absolute, else the home's .cache.
-std::optional<fs::path> cache_folder() {
-    if (auto cache = env_path("XDG_CACHE_HOME", true)) return cache;
-    if (auto home = env_path("HOME", true)) return *home / ".cache";
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-        return fs::path(pw->pw_dir) / ".cache";
-    return std::nullopt;
 }
 
 // The path names the file the slot holds (not a link, not another file of the same name).
@@ -79,9 +71,10 @@ int path_names(const fs::path& path, const ReceivedFile& file, struct stat* out 
 }  // namespace
 
 fs::path transfer_base_folder() {
-    if (auto tmp = env_path("TMPDIR", false)) return *tmp;
-    if (auto run = env_path("XDG_RUNTIME_DIR", false)) return *run;
-    if (auto cache = cache_folder()) return *cache;
+    if (auto tmp = env_path("TMPDIR")) return *tmp;
+    if (auto run = env_path("XDG_RUNTIME_DIR")) return *run;
+    // The same cache folder the sign-in folder falls back to.
+    if (auto cache = shared_signin::user_cache_folder()) return *cache;
     // No folder of the user's own at all.
     return "/tmp";
 }

@@ -17,6 +17,10 @@ namespace tavro::shared_signin {
 // of HOME. Not created here.
 std::filesystem::path signin_dir();
 
+// The user's cache folder: XDG_CACHE_HOME when absolute, else the home's .cache (HOME when
+// absolute, else the password entry's home); nothing when there is no home at all.
+std::optional<std::filesystem::path> user_cache_folder();
+
 // "tavro-signin-" + the hash of `home` (nullopt: HOME unset or not UTF-8).
 std::string signin_folder_name(const std::optional<std::string>& home);
 
