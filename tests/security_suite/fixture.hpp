@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace sectest {
@@ -28,20 +29,6 @@ inline std::string read(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Sets an environment variable (or removes it: nullptr) for the life of the value.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~EnvVar() { had_ ? setenv(name_.c_str(), old_.c_str(), 1) : unsetenv(name_.c_str()); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using EnvVar = tavro::test::ScopedEnv;
 
 }  // namespace sectest

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/scoped_env.hpp"
 #include "helpers.hpp"
 
 namespace ts = tavro::shared_signin;
@@ -12,19 +13,7 @@ using namespace signin_test;
 
 namespace {
 
-// Sets (or with nullptr unsets) an environment variable for the life of the value.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using EnvVar = tavro::test::ScopedEnv;
 
 std::string fnv1a64_low32_hex(const std::string& s) {
     std::uint64_t h = 0xcbf29ce484222325ull;

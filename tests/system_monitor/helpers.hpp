@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/stand_ins.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "system_monitor/system_monitor_state.hpp"
 
@@ -27,29 +28,7 @@ inline void add_printing(StandInPath& path, const std::string& name, const std::
 // The state as setup makes it, from this machine's /proc and /sys.
 inline std::shared_ptr<SystemMonitorState> real_state() { return make_system_monitor_state(); }
 
-// An environment variable set (or unset, with no value) while this lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using tavro::test::ScopedEnv;
 
 // Polls `done` every 10 ms for up to `limit`; false when it never held.
 template <class F>
